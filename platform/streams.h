@@ -1,5 +1,5 @@
 #pragma once
-// Stream facts that need 64-bit offsets, which the two platforms spell differently.
+// Stream and file facts that the two platforms spell differently.
 #include <stdint.h>
 #include <stdio.h>
 
@@ -9,3 +9,11 @@ int64_t StreamLength(FILE* stream);
 
 // The stream's position as a 64-bit number, or -1.
 int64_t StreamPosition(FILE* stream);
+
+// Whether a create, write, flush or close at path that just failed (errno
+// systemError) met a full disk, when bytesWanted more bytes were still to be
+// written there. Not every C runtime says so in errno (Wine's gives EINVAL),
+// so the space left on path's volume decides as well: less than bytesWanted
+// plus NEARLY_FULL_BYTES counts as full.
+enum { NEARLY_FULL_BYTES = 1 << 20 };
+int FailedForSpace(const char* path, int systemError, uint64_t bytesWanted);

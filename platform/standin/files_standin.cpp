@@ -21,6 +21,7 @@ void SetErrorFromErrno()
     case EEXIST: lastError = ERROR_ALREADY_EXISTS; break;
     case ENOTEMPTY: lastError = ERROR_DIR_NOT_EMPTY; break;
     case ENOTDIR: lastError = ERROR_DIRECTORY; break;
+    case ENOSPC: lastError = ERROR_DISK_FULL; break;
     default: lastError = ERROR_ACCESS_DENIED; break;
     }
 }
@@ -184,6 +185,26 @@ BOOL FindClose(HANDLE handle)
     StandinFind* find = static_cast<StandinFind*>(handle);
     closedir(find->folder);
     free(find);
+    return TRUE;
+}
+
+BOOL SetFileAttributesA(const char* path, DWORD attributes)
+{
+    struct stat info;
+    if (lstat(path, &info) != 0) {
+        SetErrorFromErrno();
+        return FALSE;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        lastError = ERROR_ACCESS_DENIED;
+        return FALSE;
+    }
+    mode_t mode = info.st_mode & 07777;
+    mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? (mode & ~static_cast<mode_t>(S_IWUSR)) : (mode | S_IWUSR);
+    if (chmod(path, mode) != 0) {
+        SetErrorFromErrno();
+        return FALSE;
+    }
     return TRUE;
 }
 

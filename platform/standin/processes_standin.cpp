@@ -34,6 +34,7 @@ struct StandinObject {
     pthread_cond_t changed;
     bool signalled;
     pid_t process;
+    DWORD exitCode;  // of a process, once signalled
     LPTHREAD_START_ROUTINE start;
     void* parameter;
     StandinObject* next;
@@ -152,6 +153,10 @@ DWORD WaitForProcess(StandinObject* object, DWORD milliseconds)
         int status = 0;
         pid_t done = waitpid(object->process, &status, WNOHANG);
         if (done == object->process || (done < 0 && errno == ECHILD)) {
+            // A program ended by a signal has no exit code of its own; Windows
+            // gives a killed program the code it was terminated with.
+            object->exitCode = done == object->process && WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
+                                                                            : 1;
             object->signalled = true;
             pthread_cond_broadcast(&object->changed);
             break;
@@ -206,8 +211,12 @@ BOOL CreateProcessA(const char* applicationName, char* commandLine, SECURITY_ATT
     GrantExecution(program);
     char* arguments[] = {const_cast<char*>(program), nullptr};
     pid_t child = 0;
-    if (posix_spawn(&child, program, nullptr, nullptr, arguments, environ) != 0) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+    int spawnError = posix_spawn(&child, program, nullptr, nullptr, arguments, environ);
+    if (spawnError != 0) {
+        // As Windows tells them: no such program, not a program, no right.
+        SetLastError(spawnError == ENOEXEC ? ERROR_BAD_EXE_FORMAT
+                     : spawnError == EACCES ? ERROR_ACCESS_DENIED
+                                            : ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
     // One record for both handles: the stand-in does not see another
@@ -305,6 +314,20 @@ BOOL CloseHandle(HANDLE handle)
     }
     Release(object);  // this call's hold
     Release(object);  // the handle's
+    return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE handle, DWORD* exitCode)
+{
+    StandinObject* object = Hold(handle);
+    if (object == nullptr || object->kind != KIND_PROCESS) {
+        if (object != nullptr) Release(object);
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // A process not yet seen to end is still running.
+    *exitCode = WaitForProcess(object, 0) == WAIT_OBJECT_0 ? object->exitCode : STILL_ACTIVE;
+    Release(object);
     return TRUE;
 }
 

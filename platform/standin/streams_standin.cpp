@@ -1,6 +1,11 @@
 #include "platform/streams.h"
 
+#include <errno.h>
+#include <string.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
+
+#include "platform/paths.h"
 
 int64_t StreamPosition(FILE* stream)
 {
@@ -14,4 +19,17 @@ int64_t StreamLength(FILE* stream)
     off_t end = ftello(stream);
     if (fseeko(stream, here, SEEK_SET) != 0) return -1;
     return static_cast<int64_t>(end);
+}
+
+int FailedForSpace(const char* path, int systemError, uint64_t bytesWanted)
+{
+    if (systemError == ENOSPC || systemError == EDQUOT) return 1;
+    char folder[PATH_BUFFER_SIZE];
+    if (!FormatPath(folder, sizeof folder, "%s", path)) return 0;
+    char* cut = strrchr(folder, '/');
+    if (cut == nullptr) return 0;
+    cut[1] = '\0';
+    struct statvfs volume;
+    if (statvfs(folder, &volume) != 0) return 0;
+    return static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize < bytesWanted + NEARLY_FULL_BYTES;
 }

@@ -35,10 +35,19 @@ enum : DWORD {
     ERROR_INVALID_HANDLE = 6,
     ERROR_NOT_ENOUGH_MEMORY = 8,
     ERROR_NO_MORE_FILES = 18,
+    ERROR_WRITE_FAULT = 29,
+    ERROR_HANDLE_DISK_FULL = 39,
+    ERROR_OPEN_FAILED = 110,
+    ERROR_DISK_FULL = 112,
+    ERROR_BAD_EXE_FORMAT = 193,
+    ERROR_FILENAME_EXCED_RANGE = 206,
     ERROR_INSUFFICIENT_BUFFER = 122,
     ERROR_DIR_NOT_EMPTY = 145,
     ERROR_ALREADY_EXISTS = 183,
     ERROR_DIRECTORY = 267,
+    ERROR_FILE_CORRUPT = 1392,
+    ERROR_INSTALL_FAILURE = 1603,
+    ERROR_INSTALL_PACKAGE_INVALID = 1620,
 };
 
 struct WIN32_FIND_DATAA {
@@ -70,6 +79,11 @@ BOOL CreateDirectoryA(const char* path, void* securityAttributes);
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
+
+// Sets or clears the read-only attribute of a file or folder (the owner's
+// write permission); the other attributes are not kept. Refuses a symbolic
+// link, which it would otherwise change the target of.
+BOOL SetFileAttributesA(const char* path, DWORD attributes);
 
 // Deletes a file or a symbolic link; refuses folders and read-only files.
 BOOL DeleteFileA(const char* path);
@@ -105,6 +119,7 @@ enum : DWORD {
     WAIT_OBJECT_0 = 0,
     WAIT_TIMEOUT = 0x102,
     WAIT_FAILED = 0xFFFFFFFFu,
+    STILL_ACTIVE = 259,
 };
 
 enum : DWORD {
@@ -172,6 +187,10 @@ BOOL SetEvent(HANDLE event);
 // Waits for a process or thread to end or an event to be signalled.
 // WAIT_FAILED at once for a null or unknown handle.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+
+// The exit code of a process that has ended, STILL_ACTIVE while it runs.
+// A program ended by a signal reports 1.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
 // Ends this holder's use of a handle; the record goes with its last holder.
 BOOL CloseHandle(HANDLE handle);
