@@ -16,10 +16,12 @@ const size_t OUTPUT_BLOCK_BYTES = 1u << 16;
 uint8_t outputBlock[OUTPUT_BLOCK_BYTES + MAX_STRING_LENGTH];
 
 // Writes the first `used` bytes of outputBlock. False when the stream took
-// fewer.
-bool FlushOutput(FILE* output, size_t used)
+// fewer; the first such failure's errno is kept in *writeError.
+bool FlushOutput(FILE* output, size_t used, int* writeError)
 {
-    return used == 0 || fwrite(outputBlock, 1, used, output) == used;
+    if (used == 0 || fwrite(outputBlock, 1, used, output) == used) return true;
+    if (*writeError == 0) *writeError = errno;
+    return false;
 }
 
 // The next code from `reader`: the width rule, the flag bit, then 8 literal
@@ -208,6 +210,7 @@ int DecodeStream(uint32_t uncompressedSize)
     int32_t code = NO_ENTRY;
     size_t used = 0;
     bool written = true;
+    int writeError = 0;
     while (produced < uncompressedSize) {
         bool ended = false;
         code = TakeCodeBits(&bits, step, &ended);
@@ -225,14 +228,15 @@ int DecodeStream(uint32_t uncompressedSize)
         used += static_cast<size_t>(length);
         produced += static_cast<uint64_t>(length);
         if (used >= OUTPUT_BLOCK_BYTES) {
-            written = FlushOutput(output, used) && written;
+            written = FlushOutput(output, used, &writeError) && written;
             used = 0;
         }
     }
     // The bytes of every code before a stop are written, as they would be
     // one at a time.
-    written = FlushOutput(output, used) && written;
+    written = FlushOutput(output, used, &writeError) && written;
     decoderState.step = step;
+    decoderState.produced = produced;
     HandBackCodeBits(&bits);
     if (stop != DECODE_NO_FAILURE) {
         RecordStop(stop, code, produced);
@@ -240,6 +244,7 @@ int DecodeStream(uint32_t uncompressedSize)
     }
     if (!written || ferror(output)) {
         RecordStop(DECODE_WRITE_FAILED, decoderState.step.prevCode, produced);
+        lastDecodeFailure.systemError = writeError != 0 ? writeError : errno;
         return 0;
     }
     return 1;

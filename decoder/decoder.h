@@ -19,6 +19,8 @@ struct DecoderState {
     FILE* decoderInput;
     CodeStep step;                              // codeWidth, widthThreshold, prevCode, prevLen
     int32_t stringBuffer[MAX_STRING_LENGTH];    // the current string, ending at the last slot
+    uint64_t produced;                          // bytes the last DecodeStream wrote: its length
+                                                // field, or more when the last string carried past
 };
 extern DecoderState decoderState;
 
@@ -41,7 +43,7 @@ struct DecodeFailure {
     uint64_t outputOffset;      // bytes written before that code
     uint32_t uncompressedSize;  // the length field, once read
     int32_t sourceBytes;        // bytes of a source too short for the length field
-    int systemError;            // errno of a failed open, else 0
+    int systemError;            // errno of a failed open, write or close, else 0
 };
 extern DecodeFailure lastDecodeFailure;
 
