@@ -29,6 +29,19 @@ int MakeNumberedFolder(const char* pattern, char* out)
     return 0;
 }
 
+// Deletes a plain file of one of our folders. An installer may leave a file
+// marked read-only beside itself (as copies from read-only media are); the
+// mark is cleared first, on the file itself, which the listing has just
+// shown to be no link.
+void DeleteReadOnlyToo(const char* path, DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        DWORD cleared = attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
+        SetFileAttributesA(path, cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL);
+    }
+    DeleteFileA(path);
+}
+
 }  // namespace
 
 void MakeUniqueTempFolder(char* out)
@@ -66,7 +79,7 @@ void RemoveTree(const char* folder)
         } else if (isFolder) {
             RemoveTree(child);
         } else {
-            DeleteFileA(child);
+            DeleteReadOnlyToo(child, entry.dwFileAttributes);
         }
     } while (FindNextFileA(listing, &entry));
 

@@ -16,5 +16,7 @@ void MakeStagingFolder(char* out);
 
 // Deletes every file and sub-folder below folder, then folder itself, as far
 // as the platform lets it. Refuses an empty or relative path outright. Links
-// (reparse points) are removed themselves, never entered.
+// (reparse points) are removed themselves, never entered. A read-only file
+// below folder has its mark cleared and is deleted; files in use stay, with
+// the folders above them.
 void RemoveTree(const char* folder);

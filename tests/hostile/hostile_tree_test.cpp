@@ -116,7 +116,7 @@ TEST_F(HostileTree, ALinkPlantedInTheInstallFolderLeadsTheCleanUpNowhere)
 #endif
 }
 
-TEST_F(HostileTree, AReadOnlyFileStaysWithItsFoldersAndEverythingElseGoes)
+TEST_F(HostileTree, AReadOnlyFileInTheInstallFolderGoesWithEverythingElse)
 {
     ShipPayload();
     BackgroundRun run(program, elsewhere);
@@ -127,9 +127,7 @@ TEST_F(HostileTree, AReadOnlyFileStaysWithItsFoldersAndEverythingElseGoes)
                     fs::perm_options::remove);
     installer_report::Release(reports);
     EXPECT_EQ(0, run.Finish());
-    EXPECT_EQ((Tree{{"bin", "<dir>"}, {"bin/plugins", "<dir>"}, {"bin/plugins/locked.dat", "kept"}}),
-              SnapshotTree(InstallFolder(0)));
-    EXPECT_EQ(1u, ListNames(temp).size());
+    EXPECT_TRUE(fs::is_empty(temp));
     EXPECT_EQ(canaryBefore, SnapshotTree(canary));
 }
 

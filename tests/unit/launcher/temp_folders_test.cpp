@@ -209,25 +209,46 @@ TEST_F(TempFolderTest, RemoveTreeOnAMissingFolderOrAFileDoesNothing)
     EXPECT_TRUE(Exists(file));
 }
 
-TEST_F(TempFolderTest, RemoveTreeLeavesAReadOnlyFileAndTheFoldersAboveIt)
+// An installer may leave read-only files beside itself; they go with the rest.
+TEST_F(TempFolderTest, RemoveTreeDeletesReadOnlyFilesToo)
 {
     std::string top = Join(temp, "top");
     MakeFolders(Join(top, "keep/deeper"));
     MakeFolders(Join(top, "gone/sub"));
     WriteText(Join(top, "keep/deeper/locked.txt"), "read-only");
     WriteText(Join(top, "keep/deeper/free.txt"), "x");
-    WriteText(Join(top, "keep/free.txt"), "x");
+    WriteText(Join(top, "locked_too.txt"), "read-only");
     WriteText(Join(top, "gone/sub/free.txt"), "x");
-    WriteText(Join(top, "free.txt"), "x");
-    fs::permissions(Join(top, "keep/deeper/locked.txt"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+    for (const char* locked : {"keep/deeper/locked.txt", "locked_too.txt"}) {
+        fs::permissions(Join(top, locked), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        ASSERT_NE(0u, GetFileAttributesA(Join(top, locked).c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
 
     RemoveTree(top.c_str());
 
-    std::map<std::string, std::string> expected = {
-        {"keep", "<dir>"}, {"keep/deeper", "<dir>"}, {"keep/deeper/locked.txt", "read-only"}};
-    EXPECT_EQ(expected, SnapshotTree(top));
+    EXPECT_FALSE(Exists(top));
 }
+
+#ifndef _WIN32
+// The mark is cleared only on files of the tree itself, never through a link.
+TEST_F(TempFolderTest, RemoveTreeLeavesTheMarkOfAReadOnlyFileBehindALink)
+{
+    std::string precious = Join(outside, "precious.txt");
+    WriteText(precious, "user data");
+    fs::permissions(precious, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    std::string top = Join(temp, "top");
+    MakeFolders(top);
+    fs::create_symlink(precious, Join(top, "link.txt"));
+
+    RemoveTree(top.c_str());
+
+    EXPECT_FALSE(Exists(top));
+    EXPECT_EQ(TextBytes("user data"), ReadBytes(precious));
+    EXPECT_NE(0u, GetFileAttributesA(precious.c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+#endif
 
 TEST_F(TempFolderTest, RemoveTreeRefusesEmptyAndRelativePaths)
 {
