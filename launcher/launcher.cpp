@@ -1,5 +1,6 @@
 #include "launcher/launcher.h"
 
+#include "launcher/exit_codes.h"
 #include "launcher/installer_process.h"
 #include "launcher/temp_folders.h"
 #include "pack/pack_reader.h"
@@ -22,11 +23,28 @@ int MakeInstallerCommand(char* out, const char* installFolder)
     return FormatPath(out, PATH_BUFFER_SIZE, "%s%c%s", installFolder, PATH_SEPARATOR, INSTALLER_NAME);
 }
 
+namespace {
+
+// Starts the installer from the complete install folder and waits for it to
+// end. Returns its exit code, or the launcher's code for a failed start.
+DWORD RunInstaller(const char* installFolder)
+{
+    char installerCommand[PATH_BUFFER_SIZE];
+    if (!MakeInstallerCommand(installerCommand, installFolder)) return ERROR_FILENAME_EXCED_RANGE;
+    HANDLE installer = LaunchInstaller(installerCommand);
+    if (installer == nullptr) return ExitCodeOfFailedStart(GetLastError());
+    WaitForSingleObject(installer, INFINITE);
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(installer, &exitCode)) return ERROR_INSTALL_FAILURE;
+    return exitCode;
+}
+
+}  // namespace
+
 int RunLauncher(HINSTANCE instance)
 {
     char packPath[PATH_BUFFER_SIZE];
     char installFolder[PATH_BUFFER_SIZE];
-    char installerCommand[PATH_BUFFER_SIZE];
 
     // Always SW_SHOW, whatever show command the program was started with.
     HWND splash = ShowSplash(instance, SW_SHOW);
@@ -34,16 +52,15 @@ int RunLauncher(HINSTANCE instance)
     MakeUniqueTempFolder(installFolder);
     // Without a folder of our own nothing is unpacked, started or deleted.
     bool haveFolder = installFolder[0] != '\0';
-    if (haveFolder) ExtractPack(packPath, installFolder);
+    ExtractOutcome unpacked = haveFolder ? ExtractPack(packPath, installFolder) : EXTRACT_NO_TEMP_FOLDER;
 
     // Sent, not posted: the splash thread has taken it when this returns.
     // A null splash window makes it a no-op.
     SendMessageA(splash, WM_DESTROY, 0, 0);
 
-    HANDLE installer = nullptr;
-    if (MakeInstallerCommand(installerCommand, installFolder)) installer = LaunchInstaller(installerCommand);
-    if (installer != nullptr) WaitForSingleObject(installer, INFINITE);
+    // The installer starts only from a complete unpack.
+    DWORD exitCode = unpacked == EXTRACT_COMPLETE ? RunInstaller(installFolder) : ExitCodeOfUnpack(unpacked);
 
     if (haveFolder) RemoveTree(installFolder);
-    return 0;
+    return static_cast<int>(exitCode);
 }

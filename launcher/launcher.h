@@ -4,9 +4,9 @@
 // The launcher's whole job, run once from the program's entry: show the
 // splash, find the pack beside the program, make a fresh install folder,
 // unpack into it, close the splash, start the installer from the folder,
-// wait for it to end, delete the folder. Returns 0 always. No step's result
-// stops a later one, except that without an install folder nothing is
-// unpacked, started or deleted.
+// wait for it to end, delete the folder. The installer starts only from a
+// complete unpack. Returns the installer's exit code when it ran, otherwise
+// the code of the launcher's own failure (launcher/exit_codes.h), never 0.
 int RunLauncher(HINSTANCE instance);
 
 // Leaves "<launcher folder><sep>Pack.qdx" in out (264 bytes); the folder is

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/streams.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -38,19 +39,19 @@ int JoinStagedPath(char* out, const char* stagingFolder, const char* name)
 }
 
 // The row's staged path when the row may be unpacked; otherwise reports why
-// and returns 0.
-int StagedPathOfRow(char* out, const char* stagingFolder, const PackEntry* row, const ExtractReport* report)
+// and gives the cause.
+ExtractOutcome StagedPathOfRow(char* out, const char* stagingFolder, const PackEntry* row, const ExtractReport* report)
 {
     const char* problem = PackNameProblem(row->name);
     if (problem != nullptr) {
         Tell(report, row->name, problem);
-        return 0;
+        return EXTRACT_PACK_DAMAGED;
     }
     if (!JoinStagedPath(out, stagingFolder, row->name)) {
         Tell(report, row->name, "staged path would not fit in 260 bytes");
-        return 0;
+        return EXTRACT_PATH_TOO_LONG;
     }
-    return 1;
+    return EXTRACT_COMPLETE;
 }
 
 }  // namespace
@@ -128,73 +129,119 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
     return 1;
 }
 
-int CopyStoredEntry(const char* stagedPath, FILE* pack, int32_t position, uint32_t size)
+ExtractOutcome CopyStoredEntry(const char* stagedPath, FILE* pack, int32_t position, uint32_t size)
 {
     FILE* staged = fopen(stagedPath, "wb");
-    if (staged == nullptr) return 0;
-    if (fseek(pack, position, SEEK_SET) == 0) {
-        unsigned char buffer[COPY_BLOCK];
-        uint32_t left = size;
-        while (left > 0) {
-            size_t want = left < COPY_BLOCK ? left : COPY_BLOCK;
-            size_t got = fread(buffer, 1, want, pack);
-            if (got > 0) fwrite(buffer, 1, got, staged);
-            if (got != want) break;
-            left -= static_cast<uint32_t>(got);
+    if (staged == nullptr) return OutcomeOfFailedCreate(stagedPath, errno);
+    ExtractOutcome outcome = EXTRACT_COMPLETE;
+    if (fseek(pack, position, SEEK_SET) != 0) outcome = EXTRACT_PACK_DAMAGED;
+    unsigned char buffer[COPY_BLOCK];
+    uint32_t left = size;
+    while (outcome == EXTRACT_COMPLETE && left > 0) {
+        size_t want = left < COPY_BLOCK ? left : COPY_BLOCK;
+        if (fread(buffer, 1, want, pack) != want) {
+            outcome = EXTRACT_PACK_DAMAGED;
+        } else if (fwrite(buffer, 1, want, staged) != want) {
+            outcome = OutcomeOfFailedWrite(stagedPath, errno, left);
         }
+        left -= static_cast<uint32_t>(want);
     }
-    fclose(staged);
-    return 1;
+    if (fclose(staged) != 0) NoteOutcome(&outcome, OutcomeOfFailedWrite(stagedPath, errno, 0));
+    // Only a whole entry may reach the expansion.
+    if (outcome != EXTRACT_COMPLETE) remove(stagedPath);
+    return outcome;
 }
 
-int ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report)
+namespace {
+
+const char* DescribeStaging(ExtractOutcome outcome)
+{
+    switch (outcome) {
+    case EXTRACT_DISK_FULL: return "cannot be staged: the disk is full";
+    case EXTRACT_PACK_DAMAGED: return "cannot be staged: its folder is missing, a folder has its name, or the pack ends inside it";
+    default: return "cannot be staged: writing the staged file failed";
+    }
+}
+
+// Stages every row of both tables below stagingFolder, telling report of
+// each row that cannot be made. Returns the first cause met.
+ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& folders, const PackEntryList& files,
+                         const char* stagingFolder, const ExtractReport* report)
+{
+    ExtractOutcome outcome = EXTRACT_COMPLETE;
+    int64_t dataStart = StreamPosition(pack);
+    char staged[PATH_BUFFER_SIZE];
+    for (PackEntry* row = folders.head; row != nullptr; row = row->next) {
+        ExtractOutcome made = StagedPathOfRow(staged, stagingFolder, row, report);
+        if (made == EXTRACT_COMPLETE) {
+            made = MakeUnpackFolder(staged);
+            if (made != EXTRACT_COMPLETE) {
+                Tell(report, row->name,
+                     made == EXTRACT_DISK_FULL ? "folder cannot be made: the disk is full"
+                                               : "folder cannot be made: its parent folder is not made before it, or a file has its name");
+            }
+        }
+        NoteOutcome(&outcome, made);
+    }
+    for (PackEntry* row = files.head; row != nullptr; row = row->next) {
+        int64_t position = dataStart + row->offset;
+        if (dataStart < 0 || position > INT32_MAX || position + row->size > packLength) {
+            Tell(report, row->name, "stored entry lies outside the pack");
+            NoteOutcome(&outcome, EXTRACT_PACK_DAMAGED);
+            continue;
+        }
+        ExtractOutcome made = StagedPathOfRow(staged, stagingFolder, row, report);
+        if (made == EXTRACT_COMPLETE) {
+            made = CopyStoredEntry(staged, pack, static_cast<int32_t>(position), row->size);
+            if (made != EXTRACT_COMPLETE) Tell(report, row->name, DescribeStaging(made));
+        }
+        NoteOutcome(&outcome, made);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report)
 {
     char stagingFolder[PATH_BUFFER_SIZE];
     stagingFolder[0] = '\0';
     MakeStagingFolder(stagingFolder);
     if (stagingFolder[0] == '\0') {
         Tell(report, "staging folder", "cannot be made in the temporary folder");
-        return 0;
+        return EXTRACT_NO_TEMP_FOLDER;
     }
 
     FILE* pack = fopen(packPath, "rb");
     if (pack == nullptr) {
+        ExtractOutcome missing = errno == ENOENT ? EXTRACT_PACK_MISSING : EXTRACT_PACK_UNREADABLE;
         RemoveTree(stagingFolder);
-        return 0;
+        return missing;
     }
 
-    int result = 0;
+    ExtractOutcome outcome = EXTRACT_COMPLETE;
     {
         PackEntryList folders;
         PackEntryList files;
         const char* problem = nullptr;
         int64_t packLength = StreamLength(pack);
-        if (packLength >= 0 && ReadPackTable(pack, packLength, &folders, &problem) &&
-            ReadPackTable(pack, packLength, &files, &problem)) {
-            int64_t dataStart = StreamPosition(pack);
-            char staged[PATH_BUFFER_SIZE];
-            for (PackEntry* row = folders.head; row != nullptr; row = row->next) {
-                if (!StagedPathOfRow(staged, stagingFolder, row, report)) continue;
-                CreateDirectoryA(staged, nullptr);
-            }
-            for (PackEntry* row = files.head; row != nullptr; row = row->next) {
-                int64_t position = dataStart + row->offset;
-                if (position > INT32_MAX || position + row->size > packLength) {
-                    Tell(report, row->name, "stored entry lies outside the pack");
-                    continue;
-                }
-                if (!StagedPathOfRow(staged, stagingFolder, row, report)) continue;
-                if (!CopyStoredEntry(staged, pack, static_cast<int32_t>(position), row->size)) {
-                    Tell(report, row->name, "cannot be staged: its folder is missing or a folder has its name");
-                }
-            }
-            result = 1;
+        bool tablesRead = false;
+        if (packLength < 0) {
+            Tell(report, packPath, "cannot be measured");
+            outcome = EXTRACT_PACK_UNREADABLE;
+        } else if (!ReadPackTable(pack, packLength, &folders, &problem) ||
+                   !ReadPackTable(pack, packLength, &files, &problem)) {
+            Tell(report, packPath, problem);
+            outcome = EXTRACT_PACK_DAMAGED;
         } else {
-            Tell(report, packPath, problem != nullptr ? problem : "cannot be measured");
+            tablesRead = true;
+            outcome = StageRows(pack, packLength, folders, files, stagingFolder, report);
         }
         fclose(pack);
-        if (result) ExpandStagingTree(stagingFolder, installFolder, report);
+        // The rows staged are expanded even when others failed, so that a
+        // tool hears of every row.
+        if (tablesRead) NoteOutcome(&outcome, ExpandStagingTree(stagingFolder, installFolder, report));
         RemoveTree(stagingFolder);
     }
-    return result;
+    return outcome;
 }

@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "pack/extract_outcome.h"
 #include "pack/pack_names.h"
 
 // One table row as read. The name has a terminator right after its L bytes.
@@ -39,8 +40,8 @@ public:
 
 struct DecodeFailure;
 
-// Whom ExtractPack tells about rows it leaves out and files that fail, for a
-// tool that shows them; the launcher passes none, so it links no message
+// Whom ExtractPack tells about rows it could not make, for a tool that shows
+// them; the launcher passes none, so it links no message
 // text. subject is a row's stored name or a path; either callback may be null.
 struct ExtractReport {
     void (*problem)(void* context, const char* subject, const char* description);
@@ -58,16 +59,16 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
 
 // Unpacks the pack at packPath into installFolder (an existing folder, no
 // trailing separator) through a staging folder of its own, which it deletes
-// again. Returns 1 once the pack was opened and its tables read; 0 when it
-// cannot be opened, its tables are damaged or no staging folder could be made,
-// in which case nothing is staged or unpacked. Rows with a name the reader
-// refuses, a staged path that does not fit, or an entry outside the pack are
-// skipped.
-int ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report = nullptr);
+// again. Returns EXTRACT_COMPLETE only when every row of both tables was made
+// (see extract_outcome.h); otherwise the first cause met. When the pack
+// cannot be opened, its tables are damaged or no staging folder could be
+// made, nothing is staged or unpacked. Otherwise every row is still tried, so
+// that a tool hears of each one that fails; a row that fails leaves no file.
+ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report = nullptr);
 
 // Copies size bytes at position of pack to a new file at stagedPath, through
-// one 4096-byte buffer. If the staged file cannot be made the pack is not
-// touched and 0 is returned (the launcher does not act on it; a tool reports
-// the row). Stops at a short read, so no byte is written that the pack does
-// not hold.
-int CopyStoredEntry(const char* stagedPath, FILE* pack, int32_t position, uint32_t size);
+// one 4096-byte buffer. Returns EXTRACT_COMPLETE once all of them are written
+// and the file is closed. If the staged file cannot be made the pack is not
+// touched. If the pack holds fewer bytes there (EXTRACT_PACK_DAMAGED) or a
+// write or the close fails, the staged file is removed again.
+ExtractOutcome CopyStoredEntry(const char* stagedPath, FILE* pack, int32_t position, uint32_t size);

@@ -1,17 +1,64 @@
 #include "pack/staging_expansion.h"
 
+#include <stdio.h>
+
 #include "decoder/decoder.h"
 #include "platform/platform.h"
 
-void ExpandStagingTree(const char* sourceFolder, const char* destinationFolder, const ExtractReport* report)
+namespace {
+
+void Tell(const ExtractReport* report, const char* subject, const char* description)
+{
+    if (report != nullptr && report->problem != nullptr) report->problem(report->context, subject, description);
+}
+
+// Why a staged file did not decode, as an outcome of the unpack.
+ExtractOutcome OutcomeOfDecodeFailure(const char* destination, const DecodeFailure& failure)
+{
+    switch (failure.kind) {
+    case DECODE_SOURCE_NOT_OPENED: return EXTRACT_FILE_ERROR;
+    case DECODE_DESTINATION_NOT_CREATED: return OutcomeOfFailedCreate(destination, failure.systemError);
+    // The partial destination is gone again, so the disk has the room it had
+    // before: a file longer than that did not fit.
+    case DECODE_WRITE_FAILED: return OutcomeOfFailedWrite(destination, failure.systemError, failure.uncompressedSize);
+    default: return EXTRACT_PACK_DAMAGED;
+    }
+}
+
+// Decompresses one staged file. A last string that carries the output past
+// its length field makes a file other than the one stored: it goes as well.
+ExtractOutcome ExpandFile(const char* source, const char* destination, const ExtractReport* report)
+{
+    if (!DecompressFile(source, destination)) {
+        if (report != nullptr && report->decodeFailed != nullptr) {
+            report->decodeFailed(report->context, destination, &lastDecodeFailure);
+        }
+        return OutcomeOfDecodeFailure(destination, lastDecodeFailure);
+    }
+    if (decoderState.produced != lastDecodeFailure.uncompressedSize) {
+        remove(destination);
+        char text[120];
+        snprintf(text, sizeof text, "decodes to %llu bytes although its length field says %lu, so it is not installed",
+                 static_cast<unsigned long long>(decoderState.produced),
+                 static_cast<unsigned long>(lastDecodeFailure.uncompressedSize));
+        Tell(report, destination, text);
+        return EXTRACT_PACK_DAMAGED;
+    }
+    return EXTRACT_COMPLETE;
+}
+
+}  // namespace
+
+ExtractOutcome ExpandStagingTree(const char* sourceFolder, const char* destinationFolder, const ExtractReport* report)
 {
     char pattern[PATH_BUFFER_SIZE + 8];
-    if (!FormatPath(pattern, sizeof pattern, "%s%c*.*", sourceFolder, PATH_SEPARATOR)) return;
+    if (!FormatPath(pattern, sizeof pattern, "%s%c*.*", sourceFolder, PATH_SEPARATOR)) return EXTRACT_PATH_TOO_LONG;
 
     WIN32_FIND_DATAA entry;
     HANDLE listing = FindFirstFileA(pattern, &entry);
-    if (listing == INVALID_HANDLE_VALUE || listing == nullptr) return;
+    if (listing == INVALID_HANDLE_VALUE || listing == nullptr) return EXTRACT_FILE_ERROR;
 
+    ExtractOutcome outcome = EXTRACT_COMPLETE;
     do {
         if (lstrcmpA(".", entry.cFileName) == 0 || lstrcmpA("..", entry.cFileName) == 0) continue;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
@@ -19,20 +66,24 @@ void ExpandStagingTree(const char* sourceFolder, const char* destinationFolder, 
         char sourceChild[PATH_BUFFER_SIZE];
         if (!FormatPath(destinationChild, MAX_PATH, "%s%c%s", destinationFolder, PATH_SEPARATOR, entry.cFileName) ||
             !FormatPath(sourceChild, MAX_PATH, "%s%c%s", sourceFolder, PATH_SEPARATOR, entry.cFileName)) {
-            if (report != nullptr && report->problem != nullptr) {
-                report->problem(report->context, entry.cFileName, "path in the install folder would not fit in 260 bytes");
-            }
+            Tell(report, entry.cFileName, "path in the install folder would not fit in 260 bytes");
+            NoteOutcome(&outcome, EXTRACT_PATH_TOO_LONG);
             continue;
         }
+        ExtractOutcome made = EXTRACT_COMPLETE;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            CreateDirectoryA(destinationChild, nullptr);
-            ExpandStagingTree(sourceChild, destinationChild, report);
-        } else if (!DecompressFile(sourceChild, destinationChild)) {
-            if (report != nullptr && report->decodeFailed != nullptr) {
-                report->decodeFailed(report->context, destinationChild, &lastDecodeFailure);
+            made = MakeUnpackFolder(destinationChild);
+            if (made != EXTRACT_COMPLETE) {
+                Tell(report, destinationChild, "folder cannot be made in the install folder");
+            } else {
+                made = ExpandStagingTree(sourceChild, destinationChild, report);
             }
+        } else {
+            made = ExpandFile(sourceChild, destinationChild, report);
         }
+        NoteOutcome(&outcome, made);
     } while (FindNextFileA(listing, &entry));
 
     FindClose(listing);
+    return outcome;
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "encoder/encoder.h"
-#include "platform/paths.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 #include "unit/installer/installer_report.h"
 
@@ -56,16 +56,40 @@ protected:
     }
     ~InstallerRun() override
     {
-        installer_report::Direct("", "");
+        installer_report::Direct("", "", "");
         RestoreTempFolder();
     }
 
-    static Bytes StoredInstaller()
+    static Bytes Compressed(const std::string& path)
     {
         ScratchFolder work("e2e-compress");
-        std::string stored = work / "Installer.q";
-        EXPECT_EQ(1, CompressFile(QDX_TEST_INSTALLER, stored.c_str()));
+        std::string stored = work / "stored.q";
+        EXPECT_EQ(1, CompressFile(path.c_str(), stored.c_str()));
         return ReadBytes(stored);
+    }
+
+    static Bytes StoredInstaller() { return Compressed(QDX_TEST_INSTALLER); }
+
+    // Bytes no dictionary coder shrinks, so that they take their full room
+    // on a disk; the same every run.
+    static Bytes StoredNoise(size_t length, uint32_t seed)
+    {
+        ScratchFolder work("e2e-noise");
+        Bytes noise(length);
+        for (uint8_t& byte : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(seed >> 24);
+        }
+        WriteBytes(work / "noise.bin", noise);
+        return Compressed(work / "noise.bin");
+    }
+
+    // Nothing of the run is left in the temporary folder, and no installer ran.
+    void ExpectNoInstallerAndNothingLeft()
+    {
+        EXPECT_TRUE(fs::is_empty(reports)) << "an installer ran";
+        EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).front();
+        EXPECT_TRUE(fs::is_empty(elsewhere));
     }
 
     // The test installer at the top, with a folder and two files beside it.
@@ -118,9 +142,106 @@ TEST_F(InstallerRun, WithoutAPackNothingIsStartedNotEvenAnInstallerBesideTheLaun
 {
     fs::copy_file(QDX_TEST_INSTALLER, Join(shipped, "Installer.exe"));
     installer_report::Direct(reports, "window");
+    EXPECT_EQ(AsExitStatus(ERROR_FILE_NOT_FOUND), RunLauncher());
+    ExpectNoInstallerAndNothingLeft();
+}
+
+// Deployment tools judge an installation by the exit code of the program
+// they started: the installer's own code reaches them unchanged.
+TEST_F(InstallerRun, TheInstallersExitCodeIsTheLaunchers)
+{
+    ShipPack();
+    for (unsigned long code : {0ul, 3010ul, 1641ul, 1602ul, 1603ul}) {
+        SCOPED_TRACE("installer exit code " + std::to_string(code));
+        installer_report::Direct(reports, "window", std::to_string(code));
+        EXPECT_EQ(AsExitStatus(code), RunLauncher());
+        EXPECT_FALSE(installer_report::Read(reports, "ZoQalInst0").empty()) << "the installer did not run";
+        fs::remove(Join(reports, "ZoQalInst0.txt"));
+        EXPECT_TRUE(fs::is_empty(temp));
+    }
+}
+
+TEST_F(InstallerRun, AReadOnlyFileTheInstallerLeavesGoesWithTheInstallFolder)
+{
+    ShipPack();
+    installer_report::Direct(reports, "readonly");
     EXPECT_EQ(0, RunLauncher());
+    EXPECT_EQ("1", installer_report::Read(reports, "ZoQalInst0")["left_read_only"]);
+    EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).front();
+}
+
+// A pack cut short by an interrupted download, or damaged, never starts
+// the installer, whichever part of it is missing.
+TEST_F(InstallerRun, AnIncompleteUnpackNeverStartsTheInstaller)
+{
+    const Bytes installer = StoredInstaller();
+    const Bytes first = StoredNoise(64 * 1024, 1);
+    const Bytes second = StoredNoise(64 * 1024, 2);
+    PackImage image;
+    image.Folder("\\data");
+    image.File("\\Installer.exe", installer);
+    image.File("\\data\\first.bin", first);
+    image.File("\\second.bin", second);
+    const Bytes whole = image.Build();
+    const size_t dataStart = whole.size() - image.data.size();
+    const size_t fileTable = 4 + (4 + 5 + 8) + 4;  // after the counts and the one folder row
+    auto cut = [&](size_t length) { return Bytes(whole.begin(), whole.begin() + static_cast<long>(length)); };
+
+    PackImage damagedEntry = image;
+    damagedEntry.files.clear();
+    damagedEntry.data.clear();
+    damagedEntry.File("\\Installer.exe", installer);
+    damagedEntry.File("\\data\\first.bin", {0x06, 0x00, 0x00, 0x00, 0xB0});  // first code names no entry
+    damagedEntry.File("\\second.bin", second);
+    PackImage refusedName = image;
+    refusedName.File("\\data\\notes.txt:hidden", first);
+
+    struct DamagedPack {
+        const char* label;
+        Bytes pack;
+    };
+    const DamagedPack cases[] = {
+        {"cut inside the folder table", cut(4 + 6)},
+        {"cut inside the file table", cut(fileTable + 10)},
+        {"cut inside the first entry", cut(dataStart + installer.size() / 2)},
+        {"cut between two entries", cut(dataStart + installer.size())},
+        {"cut at 65%", cut(whole.size() * 65 / 100)},
+        {"cut inside the last entry", cut(whole.size() - second.size() / 2)},
+        {"one byte short", cut(whole.size() - 1)},
+        {"an entry that does not decode", damagedEntry.Build()},
+        {"a row with a refused name", refusedName.Build()},
+    };
+    installer_report::Direct(reports, "hold");
+    for (const DamagedPack& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(Join(shipped, "Pack.qdx"), c.pack);
+        EXPECT_EQ(AsExitStatus(ERROR_FILE_CORRUPT), RunLauncher());
+        ExpectNoInstallerAndNothingLeft();
+    }
+}
+
+// A temporary folder on a nearly full disk: the staging copy fits, the
+// unpacked files do not. The disk is a small tmpfs that the test run mounts
+// when it may (as root); QDX_SMALL_DISK names it.
+TEST_F(InstallerRun, ADiskThatFillsUpNeverStartsTheInstallerAndKeepsNothing)
+{
+    const std::string disk = QDX_SMALL_DISK;
+    if (!Exists(Join(disk, "small-disk-mounted"))) GTEST_SKIP() << "no small disk: mounting a tmpfs needs root";
+    std::string smallTemp = Join(disk, "temp");
+    MakeFolders(smallTemp);
+    SetTempFolder(smallTemp);
+    PackImage image;
+    image.File("\\Installer.exe", StoredInstaller());
+    image.File("\\first.bin", StoredNoise(1024 * 1024, 3));
+    image.File("\\second.bin", StoredNoise(1024 * 1024, 4));
+    WriteBytes(Join(shipped, "Pack.qdx"), image.Build());
+    installer_report::Direct(reports, "hold");
+
+    EXPECT_EQ(AsExitStatus(ERROR_DISK_FULL), RunLauncher());
+
     EXPECT_TRUE(fs::is_empty(reports)) << "an installer ran";
-    EXPECT_TRUE(fs::is_empty(temp));
+    EXPECT_TRUE(fs::is_empty(smallTemp)) << "left behind: " << ListNames(smallTemp).front();
+    fs::remove(smallTemp);
 }
 
 TEST_F(InstallerRun, TwoLaunchersAtOnceGetTwoInstallFoldersAndRemoveBoth)

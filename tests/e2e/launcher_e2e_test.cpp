@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/paths.h"
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -47,21 +47,22 @@ protected:
     std::string elsewhere;
 };
 
-TEST_F(LauncherRun, FromAnotherFolderWithArgumentsExitsZeroAndLeavesNothing)
+// The pack's Installer.exe is no program: the start fails, and says why.
+TEST_F(LauncherRun, FromAnotherFolderWithArgumentsUnpacksAndLeavesNothing)
 {
     std::string program = Ship(shipped);
     WriteBytes(Join(shipped, "Pack.qdx"), SmallPack());
-    EXPECT_EQ(0, RunProgram(program, {"/S", "--unknown", "two words"}, elsewhere, 60));
+    EXPECT_EQ(AsExitStatus(ERROR_BAD_EXE_FORMAT), RunProgram(program, {"/S", "--unknown", "two words"}, elsewhere, 60));
     EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).size() << " entries";
     EXPECT_TRUE(fs::is_empty(elsewhere));
     EXPECT_EQ(2u, ListNames(shipped).size());
 }
 
-TEST_F(LauncherRun, WithoutAPackExitsZeroAndLeavesNothing)
+TEST_F(LauncherRun, WithoutAPackSaysSoAndLeavesNothing)
 {
     std::string program = Ship(shipped);
     WriteBytes(Join(elsewhere, "Pack.qdx"), SmallPack());  // in the working folder: never used
-    EXPECT_EQ(0, RunProgram(program, {}, elsewhere, 60));
+    EXPECT_EQ(AsExitStatus(ERROR_FILE_NOT_FOUND), RunProgram(program, {}, elsewhere, 60));
     EXPECT_TRUE(fs::is_empty(temp));
     EXPECT_EQ(1u, ListNames(elsewhere).size());
 }
@@ -71,12 +72,13 @@ TEST_F(LauncherRun, WithoutAUsableTemporaryPathMakesNothing)
     std::string program = Ship(shipped);
     WriteBytes(Join(shipped, "Pack.qdx"), SmallPack());
     SetTempFolder(Join(temp, std::string(300, 't')));
-    EXPECT_EQ(0, RunProgram(program, {}, elsewhere, 60));
+    EXPECT_EQ(AsExitStatus(ERROR_PATH_NOT_FOUND), RunProgram(program, {}, elsewhere, 60));
     EXPECT_TRUE(fs::is_empty(temp));
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
-TEST_F(LauncherRun, FromAFolderPathTooLongForItsBufferExitsZero)
+// The pack's path does not fit its buffer, so no pack is found.
+TEST_F(LauncherRun, FromAFolderPathTooLongForItsBufferFindsNoPack)
 {
     std::string deep = shipped;
     while (deep.size() < 270) deep = Join(deep, "deep_folder");
@@ -87,7 +89,7 @@ TEST_F(LauncherRun, FromAFolderPathTooLongForItsBufferExitsZero)
     WriteBytes(Join(deep, "Pack.qdx"), SmallPack());
     int result = RunProgram(program, {}, elsewhere, 60);
     if (result == NOT_STARTED) GTEST_SKIP() << "this system cannot start a program from such a path";
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(AsExitStatus(ERROR_FILE_NOT_FOUND), result);
     EXPECT_TRUE(fs::is_empty(temp));
 }
 

@@ -1,6 +1,6 @@
 // Any bytes as a pack for `qdxpack check`: it must end with 0 or 1, never
-// crash, and a pack it calls sound must unpack with the launcher's reader
-// without a single skipped row or failed entry. What check prints about the
+// crash, and a pack it calls sound must unpack completely with the launcher's
+// reader, which reports a row exactly when the unpack is incomplete. What check prints about the
 // pack goes to stderr like any other run's.
 #include <stddef.h>
 #include <stdint.h>
@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     int problems = 0;
     ExtractReport report = {CountProblem, CountDecodeFailure, &problems};
-    const int read = ExtractPack(root.pack.c_str(), root.install.c_str(), &report);
+    const ExtractOutcome outcome = ExtractPack(root.pack.c_str(), root.install.c_str(), &report);
     CheckNothingOutside();
-    if (code == EXIT_SUCCEEDED && (read != 1 || problems != 0)) Fail("check called a pack sound that does not unpack cleanly");
+    if (code == EXIT_SUCCEEDED && outcome != EXTRACT_COMPLETE) Fail("check called a pack sound that does not unpack completely");
+    // One definition of complete: the outcome says so exactly when no row was reported.
+    if ((outcome == EXTRACT_COMPLETE) != (problems == 0)) Fail("the outcome and the rows reported disagree");
     return 0;
 }

@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const PackFuzzRoot& root = PackRoot();
     PreparePackRun(data, size);
 
-    const int result = ExtractPack(root.pack.c_str(), root.install.c_str());
-    if (result != 0 && result != 1) Fail("ExtractPack gave neither 0 nor 1");
-    if (result == 0 && !fs::is_empty(root.install)) Fail("an unreadable pack unpacked something");
+    const ExtractOutcome outcome = ExtractPack(root.pack.c_str(), root.install.c_str());
+    if (outcome < EXTRACT_COMPLETE || outcome > EXTRACT_FILE_ERROR) Fail("ExtractPack gave no outcome it knows");
+    if ((outcome == EXTRACT_PACK_MISSING || outcome == EXTRACT_PACK_UNREADABLE) && !fs::is_empty(root.install)) {
+        Fail("an unreadable pack unpacked something");
+    }
     CheckNothingOutside();
 
     // Everything unpacked carries a name the reader accepts.

@@ -1,12 +1,14 @@
-// Hostile packs: whatever Pack.qdx holds, the launcher exits 0 within a
-// bounded time, leaves every canary file intact, creates nothing outside its
-// temporary folder and leaves no install or staging folder behind.
+// Hostile packs: whatever Pack.qdx holds, the launcher ends within a bounded
+// time with the exit code that says what was wrong, leaves every canary file
+// intact, creates nothing outside its temporary folder and leaves no install
+// or staging folder behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -14,9 +16,14 @@ using namespace testing_support;
 
 namespace {
 
+// Any code of the launcher's own failures, for damage whose effect depends
+// on what the damaged bytes happen to decode to.
+const unsigned long ANY_FAILURE = 0;
+
 struct HostileCase {
     std::string label;
     Bytes pack;
+    unsigned long exitCode = ERROR_FILE_CORRUPT;
 };
 
 PackImage OneFile(const std::string& name)
@@ -51,17 +58,21 @@ std::vector<HostileCase> NameCases()
         "\\..\\x", "\\a\\..\\..\\x", "\\..", "C:\\x", "\\C:x", "\\\\server\\share\\x", "\\a:stream",
         "\\a/../x", "\\CON", "\\nul.txt", "\\COM1.log", "\\a.", "\\a ", std::string("\\a\x01") + "b", "\\a\\\\b",
         "x", "..\\canary\\x", "\\..\\..\\canary\\docs\\letter.txt", "\\..\\..\\..\\..\\..\\..\\tmp\\x",
-        "\\" + std::string(258, 'n'),  // 259 bytes: fits the record, not the staged path
-        "\\" + std::string(200, 'n'),  // a staged path just over 260 bytes
     };
+
     std::vector<HostileCase> cases;
-    for (const std::string& name : names) {
+    auto add = [&cases](const std::string& name, unsigned long exitCode) {
         std::string label = "name " + name.substr(0, 40);
-        cases.push_back({label + " (file)", OneFile(name).Build()});
+        cases.push_back({label + " (file)", OneFile(name).Build(), exitCode});
         PackImage folder = OneFile("\\ok");
         folder.Folder(name);
-        cases.push_back({label + " (folder)", folder.Build()});
-    }
+        cases.push_back({label + " (folder)", folder.Build(), exitCode});
+    };
+    for (const std::string& name : names) add(name, ERROR_FILE_CORRUPT);
+    // 259 bytes fit the record, never a staged path. Whether 201 bytes do
+    // depends on how long the temporary path is.
+    add("\\" + std::string(258, 'n'), ERROR_FILENAME_EXCED_RANGE);
+    add("\\" + std::string(200, 'n'), ANY_FAILURE);
     PackImage tooLong = OneFile("\\" + std::string(259, 'n'));  // 260 bytes: a damaged table
     cases.push_back({"name of 260 bytes", tooLong.Build()});
     return cases;
@@ -72,14 +83,15 @@ std::vector<HostileCase> TableCases()
     std::vector<HostileCase> cases;
     Bytes noRows;
     PutUint32(noRows, 0);
-    cases.push_back({"negative folder count", RawTable(-5, noRows)});
+    // Sound but empty: unpacked completely, with no installer in it.
+    cases.push_back({"negative folder count", RawTable(-5, noRows), ERROR_INSTALL_PACKAGE_INVALID});
     cases.push_back({"huge folder count", RawTable(0x7FFFFFFF, noRows)});
     Bytes hugeFiles;
     PutUint32(hugeFiles, 0x7FFFFFFF);
     cases.push_back({"huge file count", RawTable(0, hugeFiles)});
     Bytes negativeFiles;
     PutUint32(negativeFiles, 0x80000000u);
-    cases.push_back({"most negative file count", RawTable(0, negativeFiles)});
+    cases.push_back({"most negative file count", RawTable(0, negativeFiles), ERROR_INSTALL_PACKAGE_INVALID});
     for (uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu, 260u}) {
         Bytes row;
         PutUint32(row, length);
@@ -138,7 +150,7 @@ std::vector<HostileCase> EntryCases()
         for (uint8_t value : {static_cast<uint8_t>(0xFF), static_cast<uint8_t>(0x00)}) {
             Bytes damaged = whole;
             damaged[at] = value;
-            cases.push_back({"entry byte " + std::to_string(at) + " set to " + std::to_string(value), damaged});
+            cases.push_back({"entry byte " + std::to_string(at) + " set to " + std::to_string(value), damaged, ANY_FAILURE});
         }
     }
     return cases;
@@ -168,7 +180,12 @@ protected:
         for (const HostileCase& c : cases) {
             SCOPED_TRACE(c.label);
             WriteBytes(Join(shipped, "Pack.qdx"), c.pack);
-            EXPECT_EQ(0, RunProgram(program, {}, elsewhere, 60));
+            int code = RunProgram(program, {}, elsewhere, 60);
+            if (c.exitCode == ANY_FAILURE) {
+                EXPECT_TRUE(code != 0 && code != -1 && code != NOT_STARTED) << code;
+            } else {
+                EXPECT_EQ(AsExitStatus(c.exitCode), code);
+            }
             EXPECT_EQ(canaryBefore, SnapshotTree(canary));
             EXPECT_TRUE(fs::is_empty(temp)) << ListNames(temp).front();
             EXPECT_TRUE(fs::is_empty(elsewhere));

@@ -163,4 +163,13 @@ void PackImage::File(const std::string& name, const Bytes& stored)
     data.insert(data.end(), stored.begin(), stored.end());
 }
 
+int AsExitStatus(unsigned long code)
+{
+#ifdef _WIN32
+    return static_cast<int>(code);
+#else
+    return static_cast<int>(code & 0xFF);
+#endif
+}
+
 }  // namespace testing_support

@@ -96,6 +96,10 @@ const int NOT_STARTED = -2;
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& workingFolder, int timeoutSeconds, const std::string& outputPath = "");
 
+// An exit code as RunProgram reports it: whole on Windows; elsewhere the
+// system passes on only its low 8 bits (3010 arrives as 194).
+int AsExitStatus(unsigned long code);
+
 // Makes link a symbolic link to the folder target, as another program on
 // the machine could. Under Wine, whose own link call makes nothing, a POSIX
 // link is made by the host's ln, which Wine reports as a reparse point.

@@ -83,7 +83,7 @@ struct Checker {
         }
         // The copy is written through its own stream, by path.
         source.Close();
-        if (!CopyStoredEntry(source.path().c_str(), pack, static_cast<int32_t>(position), row.size)) {
+        if (CopyStoredEntry(source.path().c_str(), pack, static_cast<int32_t>(position), row.size) != EXTRACT_COMPLETE) {
             Problem("file", row.name, "cannot copy the stored entry to a scratch file");
             return;
         }

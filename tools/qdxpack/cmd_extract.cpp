@@ -62,8 +62,8 @@ int RunExtract(const char* command, int operandCount, char** operands)
     ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems};
     std::string folder = dir.string();
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    int read = ExtractPack(packPath, folder.c_str(), &report);
-    if (!read && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
+    ExtractOutcome outcome = ExtractPack(packPath, folder.c_str(), &report);
+    if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
     if (problems.count > 0) {
         fprintf(stderr, "qdxpack: %s: %d %s skipped or failed\n", packPath, problems.count,
                 problems.count == 1 ? "entry" : "entries");

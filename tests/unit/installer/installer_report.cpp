@@ -41,10 +41,11 @@ void Release(const std::string& reports)
     testing_support::WriteText(testing_support::Join(reports, "release"), "go");
 }
 
-void Direct(const std::string& reports, const std::string& mode)
+void Direct(const std::string& reports, const std::string& mode, const std::string& exitCode)
 {
     testing_support::SetEnvironment("QDX_INSTALLER_REPORTS", reports);
     testing_support::SetEnvironment("QDX_INSTALLER_MODE", mode);
+    testing_support::SetEnvironment("QDX_INSTALLER_EXIT", exitCode);
 }
 
 }  // namespace installer_report

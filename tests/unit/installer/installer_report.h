@@ -17,7 +17,8 @@ bool WaitFor(const std::string& reports, const std::string& installFolderName);
 // Tells the test installers waiting in reports that they may end.
 void Release(const std::string& reports);
 
-// Points the test installers started from now on at reports and mode.
-void Direct(const std::string& reports, const std::string& mode);
+// Points the test installers started from now on at reports and mode, and
+// has them end with exitCode (decimal; empty for 0).
+void Direct(const std::string& reports, const std::string& mode, const std::string& exitCode = "");
 
 }  // namespace installer_report

@@ -125,11 +125,17 @@ int RunTestInstaller(const std::vector<std::string>& arguments)
         bool started = StartHelper(Environment("QDX_INSTALLER_HELPER"), Environment("QDX_INSTALLER_HELD"));
         bool holding = started && WaitForFile(Reports() + Separator() + "holding");
         WriteReport(arguments, WindowState(), std::string("helper_holding=") + (holding ? "1" : "0") + "\n");
+    } else if (mode == "readonly") {
+        std::string left = FolderOf(OwnPath()) + Separator() + "left behind.txt";
+        FILE* out = fopen(left.c_str(), "wb");
+        bool marked = out != nullptr && fputs("copied from a CD", out) >= 0 && fclose(out) == 0 && MarkReadOnly(left);
+        WriteReport(arguments, WindowState(), std::string("left_read_only=") + (marked ? "1" : "0") + "\n");
     } else {
         WindowState state = ServeHiddenWindow(BroughtForward, 10000);
         WriteReport(arguments, state, "");
     }
-    return 0;
+    std::string exitCode = Environment("QDX_INSTALLER_EXIT");
+    return exitCode.empty() ? 0 : static_cast<int>(strtoul(exitCode.c_str(), nullptr, 10));
 }
 
 }  // namespace test_installer

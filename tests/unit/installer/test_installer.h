@@ -7,7 +7,10 @@
 //           the release file exists, so it never becomes idle; then reports;
 //   hold    reports at once, then serves messages until the release file exists;
 //   spawn   starts QDX_INSTALLER_HELPER holding QDX_INSTALLER_HELD open, waits
-//           until the helper holds it, reports and ends at once.
+//           until the helper holds it, reports and ends at once;
+//   readonly writes "left behind.txt" beside itself, marks it read-only (as a
+//           copy from read-only media is), reports and ends.
+// It ends with the exit code QDX_INSTALLER_EXIT holds (decimal), 0 without it.
 // Reports go to the folder QDX_INSTALLER_REPORTS, one per install folder,
 // named after the folder the program runs from ("ZoQalInst0.txt"); the
 // release file is "release" in that folder. Every wait is bounded (60 s).
@@ -40,6 +43,8 @@ WindowState BlockWithHiddenWindow(const std::string& releaseFile);
 bool StartHelper(const std::string& program, const std::string& heldPath);
 // Opens path so that nobody may delete it while open; false on failure.
 bool HoldOpen(const std::string& path);
+// Marks the file read-only; false on failure.
+bool MarkReadOnly(const std::string& path);
 
 // The platform-independent behaviour; returns the exit code.
 int RunTestInstaller(const std::vector<std::string>& arguments);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -70,6 +71,11 @@ bool StartHelper(const std::string&, const std::string&)
 bool HoldOpen(const std::string&)
 {
     return false;
+}
+
+bool MarkReadOnly(const std::string& path)
+{
+    return chmod(path.c_str(), 0444) == 0;
 }
 
 }  // namespace test_installer

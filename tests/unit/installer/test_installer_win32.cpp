@@ -118,6 +118,11 @@ bool HoldOpen(const std::string& path)
     return file != INVALID_HANDLE_VALUE;
 }
 
+bool MarkReadOnly(const std::string& path)
+{
+    return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 }  // namespace test_installer
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)

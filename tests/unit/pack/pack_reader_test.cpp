@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "encoder/encoder.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 
@@ -34,7 +35,7 @@ protected:
     }
     ~PackReaderTest() override { RestoreTempFolder(); }
 
-    int Extract(const Bytes& pack)
+    ExtractOutcome Extract(const Bytes& pack)
     {
         WriteBytes(packPath, pack);
         problems.clear();
@@ -88,7 +89,7 @@ TEST_F(PackReaderTest, WorkedExampleUnpacksAFolderAndItsFile)
     ASSERT_EQ(38u, pack.size());  // the data area begins right after the file table
     pack.insert(pack.end(), STORED_ABABBA.begin(), STORED_ABABBA.end());
 
-    EXPECT_EQ(1, Extract(pack));
+    EXPECT_EQ(EXTRACT_COMPLETE, Extract(pack));
     EXPECT_EQ((Tree{{"D", "<dir>"}, {"D/F", "ababba"}}), SnapshotTree(install));
     EXPECT_TRUE(problems.empty());
     ExpectNothingOutside();
@@ -96,7 +97,7 @@ TEST_F(PackReaderTest, WorkedExampleUnpacksAFolderAndItsFile)
 
 TEST_F(PackReaderTest, EmptyPackStagesNothingAndSucceeds)
 {
-    EXPECT_EQ(1, Extract(PackImage().Build()));
+    EXPECT_EQ(EXTRACT_COMPLETE, Extract(PackImage().Build()));
     EXPECT_TRUE(fs::is_empty(install));
     ExpectNothingOutside();
 }
@@ -104,7 +105,7 @@ TEST_F(PackReaderTest, EmptyPackStagesNothingAndSucceeds)
 TEST_F(PackReaderTest, MissingPackLeavesNothingAndFails)
 {
     problems.clear();
-    EXPECT_EQ(0, ExtractPack(packPath.c_str(), install.c_str()));
+    EXPECT_EQ(EXTRACT_PACK_MISSING, ExtractPack(packPath.c_str(), install.c_str()));
     EXPECT_TRUE(fs::is_empty(install));
     EXPECT_TRUE(fs::is_empty(temp));
 }
@@ -120,7 +121,7 @@ TEST_F(PackReaderTest, NestedFoldersEmptyFoldersAndFilesAtEveryLevel)
     image.File("\\a\\mid", STORED_ABABBA);
     image.File("\\a\\b\\..deep", STORED_EMPTY);
     image.File("\\.dotted\\x", STORED_A);
-    EXPECT_EQ(1, Extract(image.Build()));
+    EXPECT_EQ(EXTRACT_COMPLETE, Extract(image.Build()));
     Tree expected = {{"a", "<dir>"},       {"a/b", "<dir>"},  {"empty", "<dir>"},   {".dotted", "<dir>"},
                      {"top.txt", "A"},     {"a/mid", "ababba"}, {"a/b/..deep", ""}, {".dotted/x", "A"}};
     EXPECT_EQ(expected, SnapshotTree(install));
@@ -139,7 +140,7 @@ TEST_F(PackReaderTest, EntriesStoredOutOfOrderAndWithGapsAreFoundByOffset)
     image.files.push_back({"\\first", first, static_cast<uint32_t>(STORED_A.size())});
     image.files.push_back({"\\second", second, static_cast<uint32_t>(STORED_ABABBA.size())});
     image.files.push_back({"\\again", second, static_cast<uint32_t>(STORED_ABABBA.size())});
-    EXPECT_EQ(1, Extract(image.Build()));
+    EXPECT_EQ(EXTRACT_COMPLETE, Extract(image.Build()));
     EXPECT_EQ((Tree{{"first", "A"}, {"second", "ababba"}, {"again", "ababba"}}), SnapshotTree(install));
 }
 
@@ -154,7 +155,7 @@ TEST_F(PackReaderTest, NegativeFolderCountReadsNoFolderRows)
     PutUint32(pack, 0);
     PutUint32(pack, static_cast<uint32_t>(STORED_A.size()));
     pack.insert(pack.end(), STORED_A.begin(), STORED_A.end());
-    EXPECT_EQ(1, Extract(pack));
+    EXPECT_EQ(EXTRACT_COMPLETE, Extract(pack));
     EXPECT_EQ((Tree{{"f", "A"}}), SnapshotTree(install));
 }
 
@@ -165,10 +166,11 @@ TEST_F(PackReaderTest, FolderBeforeItsParentIsMissingWithItsFiles)
     image.Folder("\\a");
     image.File("\\a\\b\\lost", STORED_A);
     image.File("\\a\\kept", STORED_A);
-    EXPECT_EQ(1, Extract(image.Build()));
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(image.Build()));
     EXPECT_EQ((Tree{{"a", "<dir>"}, {"a/kept", "A"}}), SnapshotTree(install));
-    ASSERT_EQ(1u, problems.size());
-    EXPECT_EQ(0u, problems[0].find("\\a\\b\\lost: cannot be staged")) << problems[0];
+    ASSERT_EQ(2u, problems.size());
+    EXPECT_EQ(0u, problems[0].find("\\a\\b: folder cannot be made")) << problems[0];
+    EXPECT_EQ(0u, problems[1].find("\\a\\b\\lost: cannot be staged")) << problems[1];
     ExpectNothingOutside();
 }
 
@@ -177,7 +179,7 @@ TEST_F(PackReaderTest, LaterDuplicateRowReplacesTheEarlier)
     PackImage image;
     image.File("\\same", STORED_A);
     image.File("\\same", STORED_ABABBA);
-    EXPECT_EQ(1, Extract(image.Build()));
+    EXPECT_EQ(EXTRACT_COMPLETE, Extract(image.Build()));
     EXPECT_EQ((Tree{{"same", "ababba"}}), SnapshotTree(install));
 }
 
@@ -192,14 +194,14 @@ TEST_F(PackReaderTest, EntriesOutsideThePackAreSkipped)
     image.files.push_back({"\\far", 0x7FFFFFF0u, 4});
     image.files.push_back({"\\farther", 0xFFFFFFF0u, 4});
     image.files.push_back({"\\empty_entry", dataLength, 0});
-    EXPECT_EQ(1, Extract(image.Build()));
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(image.Build()));
     // An entry of 0 bytes is inside the pack; it is staged and then fails to decode.
     EXPECT_EQ((Tree{{"good", "A"}}), SnapshotTree(install));
     EXPECT_EQ(6u, problems.size());
     ExpectNothingOutside();
 }
 
-TEST_F(PackReaderTest, DamagedTablesAreTreatedLikeAnUnreadablePack)
+TEST_F(PackReaderTest, DamagedTablesUnpackNothing)
 {
     struct TableCase {
         const char* label;
@@ -233,7 +235,7 @@ TEST_F(PackReaderTest, DamagedTablesAreTreatedLikeAnUnreadablePack)
     };
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(0, Extract(c.pack));
+        EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(c.pack));
         EXPECT_TRUE(fs::is_empty(install));
         EXPECT_EQ(1u, problems.size());
         ExpectNothingOutside();
@@ -252,9 +254,11 @@ TEST_F(PackReaderTest, PackTruncatedAtEveryByteNeverWritesOutside)
         SCOPED_TRACE("length " + std::to_string(length));
         fs::remove_all(install);
         MakeFolders(install);
-        int result = Extract(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
-        EXPECT_EQ(length >= tableEnd ? 1 : 0, result);
+        EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(Bytes(whole.begin(), whole.begin() + static_cast<long>(length))));
         Tree tree = SnapshotTree(install);
+        if (length < tableEnd) {
+            EXPECT_TRUE(tree.empty());
+        }
         for (const auto& entry : tree) {
             EXPECT_TRUE(entry.first == "d" || entry.first == "d/f" || entry.first == "g") << entry.first;
         }
@@ -274,10 +278,44 @@ TEST_F(PackReaderTest, HostileNamesAreSkippedAndNothingLeavesTheStagingFolder)
     for (const std::string& name : hostile) image.Folder(name);
     for (const std::string& name : hostile) image.File(name, STORED_A);
     image.File("\\fine", STORED_A);
-    EXPECT_EQ(1, Extract(image.Build()));
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(image.Build()));
     EXPECT_EQ((Tree{{"fine", "A"}}), SnapshotTree(install));
     EXPECT_EQ(2 * (sizeof hostile / sizeof hostile[0]), problems.size());
     ExpectNothingOutside();
+}
+
+// A full disk is told apart from a damaged pack, wherever it fills: while
+// the entries are staged, or while they are decoded into the install folder.
+// Nothing is left behind either way.
+TEST_F(PackReaderTest, ADiskThatFillsUpIsToldApartAndLeavesNothing)
+{
+    const std::string disk = QDX_SMALL_DISK;
+    if (!Exists(Join(disk, "small-disk-mounted"))) GTEST_SKIP() << "no small disk: mounting a tmpfs needs root";
+    std::string smallTemp = Join(disk, "temp");
+    std::string smallInstall = Join(disk, "install");
+
+    // Six megabytes of zeros pack into a small entry: staging fits, decoding does not.
+    std::string zeros = scratch / "zeros.bin";
+    std::string storedZeros = scratch / "zeros.q";
+    WriteBytes(zeros, Bytes(6 * 1024 * 1024, 0));
+    ASSERT_EQ(1, CompressFile(zeros.c_str(), storedZeros.c_str()));
+    PackImage decodesTooMuch;
+    decodesTooMuch.File("\\zeros.bin", ReadBytes(storedZeros));
+    // A stored entry bigger than the whole disk: staging does not fit.
+    PackImage stagesTooMuch;
+    stagesTooMuch.File("\\big.q", Bytes(5 * 1024 * 1024, 0x5A));
+
+    for (const PackImage* image : {&decodesTooMuch, &stagesTooMuch}) {
+        MakeFolders(smallTemp);
+        MakeFolders(smallInstall);
+        SetTempFolder(smallTemp);
+        WriteBytes(packPath, image->Build());
+        EXPECT_EQ(EXTRACT_DISK_FULL, ExtractPack(packPath.c_str(), smallInstall.c_str()));
+        EXPECT_TRUE(fs::is_empty(smallTemp)) << "the staging folder is left";
+        EXPECT_TRUE(fs::is_empty(smallInstall)) << "a partial file is left";
+        fs::remove_all(smallTemp);
+        fs::remove_all(smallInstall);
+    }
 }
 
 // --- CopyStoredEntry ----------------------------------------------------
@@ -294,22 +332,22 @@ TEST_F(PackReaderTest, CopyStoredEntryCopiesExactlyTheEntry)
         FILE* pack = fopen(sourcePath.c_str(), "rb");
         ASSERT_NE(nullptr, pack);
         std::string staged = scratch / "staged.bin";
-        EXPECT_EQ(1, CopyStoredEntry(staged.c_str(), pack, 5, size));
+        EXPECT_EQ(EXTRACT_COMPLETE, CopyStoredEntry(staged.c_str(), pack, 5, size));
         fclose(pack);
         EXPECT_EQ(Bytes(source.begin() + 5, source.begin() + 5 + size), ReadBytes(staged));
     }
 }
 
-TEST_F(PackReaderTest, CopyStoredEntryStopsAtTheEndOfThePack)
+TEST_F(PackReaderTest, CopyStoredEntryCutShortByThePackLeavesNoStagedFile)
 {
     std::string sourcePath = scratch / "source.bin";
     WriteBytes(sourcePath, Bytes(5000, 0x5A));
     FILE* pack = fopen(sourcePath.c_str(), "rb");
     ASSERT_NE(nullptr, pack);
     std::string staged = scratch / "staged.bin";
-    EXPECT_EQ(1, CopyStoredEntry(staged.c_str(), pack, 10, 9000));
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, CopyStoredEntry(staged.c_str(), pack, 10, 9000));
     fclose(pack);
-    EXPECT_EQ(Bytes(4990, 0x5A), ReadBytes(staged));
+    EXPECT_FALSE(Exists(staged)) << "a partial entry must never reach the expansion";
 }
 
 TEST_F(PackReaderTest, CopyStoredEntryToAnUncreatableFileLeavesThePackAlone)
@@ -320,7 +358,7 @@ TEST_F(PackReaderTest, CopyStoredEntryToAnUncreatableFileLeavesThePackAlone)
     ASSERT_NE(nullptr, pack);
     fseek(pack, 33, SEEK_SET);
     std::string staged = scratch / "no_such_folder/staged.bin";
-    EXPECT_EQ(0, CopyStoredEntry(staged.c_str(), pack, 5, 10));
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, CopyStoredEntry(staged.c_str(), pack, 5, 10));
     EXPECT_EQ(33, ftell(pack));
     fclose(pack);
     EXPECT_FALSE(Exists(staged));

@@ -24,11 +24,11 @@ protected:
         MakeFolders(install);
     }
 
-    void Expand()
+    ExtractOutcome Expand()
     {
         problems.clear();
         ExtractReport report = {&StagingExpansion::Collect, &StagingExpansion::CollectDecode, this};
-        ExpandStagingTree(staging.c_str(), install.c_str(), &report);
+        return ExpandStagingTree(staging.c_str(), install.c_str(), &report);
     }
 
     static void Collect(void* context, const char* subject, const char*)
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(StagingExpansion, EmptyStagingFolderCreatesNothing)
 {
-    Expand();
+    EXPECT_EQ(EXTRACT_COMPLETE, Expand());
     EXPECT_TRUE(fs::is_empty(install));
     EXPECT_TRUE(problems.empty());
 }
@@ -66,7 +66,7 @@ TEST_F(StagingExpansion, EveryFileIsDecodedAndEveryFolderMadeWithoutTouchingTheS
     WriteBytes(Join(staging, "..dots"), STORED_ABABBA);
     Tree stagedBefore = SnapshotTree(staging);
 
-    Expand();
+    EXPECT_EQ(EXTRACT_COMPLETE, Expand());
 
     Tree expected = {{"D", "<dir>"},           {"D/E", "<dir>"},      {"empty", "<dir>"}, {"D/f1", "A"},
                      {"D/E/f2.txt", "ababba"}, {"no_extension", "A"}, {".dot", "A"},      {"..dots", "ababba"}};
@@ -98,16 +98,30 @@ TEST_F(StagingExpansion, AFileThatDoesNotDecodeLeavesNoFileAndTheWalkGoesOn)
     WriteBytes(Join(staging, "sub/good"), STORED_A);
     WriteBytes(Join(staging, "top"), STORED_ABABBA);
 
-    Expand();
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, Expand());
 
     EXPECT_EQ((Tree{{"sub", "<dir>"}, {"sub/good", "A"}, {"top", "ababba"}}), SnapshotTree(install));
     EXPECT_EQ(2u, problems.size());
 }
 
+TEST_F(StagingExpansion, AFileWhoseLastStringCarriesPastItsLengthIsNotInstalled)
+{
+    Bytes longer = STORED_ABABBA;
+    longer[0] = 5;  // the same codes give six bytes
+    WriteBytes(Join(staging, "longer"), longer);
+    WriteBytes(Join(staging, "exact"), STORED_ABABBA);
+
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, Expand());
+
+    EXPECT_EQ((Tree{{"exact", "ababba"}}), SnapshotTree(install));
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_EQ(Join(install, "longer"), problems[0]);
+}
+
 TEST_F(StagingExpansion, AMissingSourceFolderCreatesNothing)
 {
     fs::remove_all(staging);
-    Expand();
+    EXPECT_EQ(EXTRACT_FILE_ERROR, Expand());
     EXPECT_TRUE(fs::is_empty(install));
 }
 
