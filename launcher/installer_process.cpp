@@ -56,8 +56,12 @@ HANDLE LaunchInstaller(char* command)
     inheritable.lpSecurityDescriptor = nullptr;
     inheritable.nLength = SECURITY_ATTRIBUTES_SIZE;
 
+    // The program is named in full as well: taken from an unquoted command
+    // line, a path with a space would first start the program named by its
+    // first word (C:\Users\Ann.exe for C:\Users\Ann Lee\...). The command
+    // line the installer sees is still the bare path.
     PROCESS_INFORMATION started;
-    if (!CreateProcessA(nullptr, command, &inheritable, &inheritable, TRUE, INSTALLER_CREATION_FLAGS, nullptr, nullptr,
+    if (!CreateProcessA(command, command, &inheritable, &inheritable, TRUE, INSTALLER_CREATION_FLAGS, nullptr, nullptr,
                         &startup, &started)) {
         return nullptr;
     }

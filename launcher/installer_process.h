@@ -5,8 +5,8 @@
 // How long the installer gets to become ready for input, in milliseconds.
 enum : DWORD { INSTALLER_IDLE_WAIT = 5000 };
 
-// Starts command (the installer's full path, the whole command line: no
-// quotes, no arguments) with inheritable handles, the launcher's environment
+// Starts command (the installer's full path, both the program to start and
+// the whole command line: no quotes, no arguments) with inheritable handles, the launcher's environment
 // and working folder, and the default error mode. When it becomes idle within
 // INSTALLER_IDLE_WAIT, the first window of its first thread is made topmost,
 // shown, brought to the foreground and activated. Returns the process handle,

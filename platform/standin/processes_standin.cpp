@@ -4,6 +4,7 @@
 #include "platform/standin/windows_standin.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -192,6 +193,24 @@ void GrantExecution(const char* path)
     if ((info.st_mode & S_IXUSR) == 0) chmod(path, (info.st_mode & 07777) | S_IXUSR);
 }
 
+// The program an unquoted command line names when no application name is
+// given: as on Windows, each run of words up to a space is tried in turn as a
+// path, the shortest first, and the first that is a file wins; then the whole
+// line. Arguments are not parsed further.
+const char* FirstProgramOf(const char* commandLine, char* buffer, size_t size)
+{
+    if (commandLine == nullptr) return nullptr;
+    for (const char* space = strchr(commandLine, ' '); space != nullptr; space = strchr(space + 1, ' ')) {
+        size_t length = static_cast<size_t>(space - commandLine);
+        if (length >= size) break;
+        memcpy(buffer, commandLine, length);
+        buffer[length] = '\0';
+        struct stat info;
+        if (stat(buffer, &info) == 0 && S_ISREG(info.st_mode)) return buffer;
+    }
+    return commandLine;
+}
+
 }  // namespace
 
 void GetStartupInfoA(STARTUPINFOA* info)
@@ -203,7 +222,8 @@ void GetStartupInfoA(STARTUPINFOA* info)
 BOOL CreateProcessA(const char* applicationName, char* commandLine, SECURITY_ATTRIBUTES*, SECURITY_ATTRIBUTES*, BOOL,
                     DWORD, void*, const char*, STARTUPINFOA*, PROCESS_INFORMATION* processInformation)
 {
-    const char* program = applicationName != nullptr ? applicationName : commandLine;
+    char found[PATH_MAX];
+    const char* program = applicationName != nullptr ? applicationName : FirstProgramOf(commandLine, found, sizeof found);
     if (program == nullptr || program[0] == '\0') {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;

@@ -164,9 +164,10 @@ struct PROCESS_INFORMATION {
 // This program's start-up record: everything zero but cb.
 void GetStartupInfoA(STARTUPINFOA* info);
 
-// Starts the program named by applicationName, or else by the whole command
-// line taken as one path (no quotes, no arguments are parsed), with that path
-// as its only argument; environment, working folder and open files are the
+// Starts the program named by applicationName, or else, as Windows does with
+// an unquoted command line, by the first run of words up to a space that
+// names a file, or the whole line (no quotes, no arguments are parsed), with
+// that path as its only argument; environment, working folder and open files are the
 // caller's. An unpacked program has no execute permission on Linux, while any
 // program file may be started on Windows, so the owner's execute permission is
 // added to a regular file before it is started. hThread stands for the new
