@@ -13,7 +13,9 @@ int MakeNumberedFolder(const char* pattern, char* out)
 {
     char tempPath[PATH_BUFFER_SIZE];
     DWORD length = GetTempPathA(MAX_PATH, tempPath);
-    if (length == 0 || length >= MAX_PATH || !IsAbsoluteFolder(tempPath)) return 0;
+    // The root of a drive is a temporary path like any other ("D:\\" gives
+    // "D:\\ZoQalInst0"); a relative one is not.
+    if (length == 0 || length >= MAX_PATH || !IsAbsolutePath(tempPath)) return 0;
 
     char candidate[PATH_BUFFER_SIZE];
     for (int number = 0; number < MAX_FOLDER_NUMBERS; ++number) {

@@ -19,7 +19,12 @@ int FormatPath(char* out, size_t size, const char* format, ...)
     ;
 
 // 1 when path names a location from a root (a drive or share on Windows, '/'
-// in the stand-in) and is more than the bare root; 0 for empty or relative paths.
+// in the stand-in), the bare root included ("D:\\", "\\\\server\\share\\");
+// 0 for empty or relative paths.
+int IsAbsolutePath(const char* path);
+
+// 1 when IsAbsolutePath holds and path is more than the bare root: a folder
+// that may be removed whole. 0 for roots, empty and relative paths.
 int IsAbsoluteFolder(const char* path);
 
 // Rewrites the backslashes of a stored pack name as this platform's separator.

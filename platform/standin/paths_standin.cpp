@@ -2,6 +2,11 @@
 
 const char PATH_SEPARATOR = '/';
 
+int IsAbsolutePath(const char* path)
+{
+    return path != nullptr && path[0] == '/' ? 1 : 0;
+}
+
 int IsAbsoluteFolder(const char* path)
 {
     if (path == nullptr) return 0;
