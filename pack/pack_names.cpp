@@ -4,30 +4,43 @@
 
 namespace {
 
-// Device names Windows resolves in every folder, with or without an extension.
-const char* const RESERVED_NAMES[] = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-};
+// Device names Windows resolves in every folder, in any case, with or
+// without an extension. COM and LPT take the digits 0 to 9 and the
+// superscript digits 1, 2 and 3, which code page 1252 spells as the bytes
+// B9, B2 and B3; those bytes are refused after COM and LPT in every code
+// page, since a name that is harmless in one may be a device in another.
+const char* const RESERVED_NAMES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+const char* const NUMBERED_DEVICES[] = {"COM", "LPT"};
+const char DEVICE_NUMBERS[] = "0123456789\xB9\xB2\xB3";
 
 char Upper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether the first length bytes of text are word, ignoring case.
+bool SameLetters(const char* text, size_t length, const char* word)
+{
+    if (strlen(word) != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (Upper(text[i]) != word[i]) return false;
+    }
+    return true;
+}
+
 // The component's part before its first dot, trailing spaces dropped, against
-// the reserved names, ignoring case.
+// the reserved names.
 bool IsReservedDevice(const char* component, size_t length)
 {
     size_t base = 0;
     while (base < length && component[base] != '.') ++base;
     while (base > 0 && component[base - 1] == ' ') --base;
     for (const char* reserved : RESERVED_NAMES) {
-        size_t reservedLength = strlen(reserved);
-        if (reservedLength != base) continue;
-        size_t i = 0;
-        while (i < base && Upper(component[i]) == reserved[i]) ++i;
-        if (i == base) return true;
+        if (SameLetters(component, base, reserved)) return true;
+    }
+    if (base != 4 || component[3] == '\0' || strchr(DEVICE_NUMBERS, component[3]) == nullptr) return false;
+    for (const char* device : NUMBERED_DEVICES) {
+        if (SameLetters(component, 3, device)) return true;
     }
     return false;
 }
