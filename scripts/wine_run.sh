@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with the project's own prefix.
-# The prefix lives in build/wineprefix; its first start takes a few seconds
-# and is serialised with a lock so that parallel test runs share one prefix.
+# The prefix lives in build/wineprefix (32-bit Windows); its first start takes
+# a few seconds and is serialised with a lock so that parallel test runs share
+# one prefix. WINEPREFIX and WINEARCH, when set, choose another: the tests
+# that also run on 64-bit Windows use build/wineprefix64 with WINEARCH=win64.
+#   wine_run.sh PROGRAM ARGS...   runs the program
+#   wine_run.sh --prefix-only     only makes sure the prefix exists
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$here/build/wineprefix}"
-export WINEARCH=win32
+export WINEARCH="${WINEARCH:-win32}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -18,4 +22,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+if [ "${1:-}" = "--prefix-only" ]; then exit 0; fi
 exec wine "$@"

@@ -170,6 +170,50 @@ TEST_F(InstallerRun, AReadOnlyFileTheInstallerLeavesGoesWithTheInstallFolder)
     EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).front();
 }
 
+// With a null program name and an unquoted command line, Windows would try
+// the first word of a spaced path as a program (C:\Users\Ann.exe for
+// C:\Users\Ann Lee\...). A program planted there never runs.
+TEST_F(InstallerRun, ASpaceInTheTemporaryPathNeverStartsAProgramAtItsFirstWord)
+{
+    std::string spaced = Join(scratch.path(), "Ann Lee/Temp");
+#ifdef _WIN32
+    const std::string planted = scratch / "Ann.exe";
+#else
+    const std::string planted = scratch / "Ann";
+#endif
+    fs::copy_file(QDX_TEST_INSTALLER, planted);
+    MakeFolders(spaced);
+    SetTempFolder(spaced);
+    ShipPack();
+    installer_report::Direct(reports, "window");
+
+    EXPECT_EQ(0, RunLauncher());
+
+    // The planted program would report under its own folder's name.
+    EXPECT_EQ(std::vector<std::string>{"ZoQalInst0.txt"}, ListNames(reports));
+    std::string installer = Join(Join(spaced, "ZoQalInst0"), "Installer.exe");
+    EXPECT_EQ(installer, installer_report::Read(reports, "ZoQalInst0")["command"]) << "the bare path, unquoted";
+    EXPECT_TRUE(fs::is_empty(spaced));
+}
+
+#ifdef _WIN32
+// "R:\" is a temporary path like any other: the install folder is
+// R:\ZoQalInst0, and the root itself is never removed.
+TEST_F(InstallerRun, ATemporaryFolderAtTheRootOfADriveInstallsAndLeavesNothing)
+{
+    const std::string root = "R:\\";
+    if (!Exists(root + "drive-mapped")) GTEST_SKIP() << "drive R: is not mapped in this prefix";
+    SetTempFolder(root);
+    ShipPack();
+    installer_report::Direct(reports, "window");
+
+    EXPECT_EQ(0, RunLauncher());
+
+    EXPECT_EQ("R:\\ZoQalInst0\\Installer.exe", installer_report::Read(reports, "ZoQalInst0")["command"]);
+    EXPECT_EQ(std::vector<std::string>{"drive-mapped"}, ListNames(root));
+}
+#endif
+
 // A pack cut short by an interrupted download, or damaged, never starts
 // the installer, whichever part of it is missing.
 TEST_F(InstallerRun, AnIncompleteUnpackNeverStartsTheInstaller)

@@ -69,6 +69,7 @@ std::vector<HostileCase> NameCases()
         cases.push_back({label + " (folder)", folder.Build(), exitCode});
     };
     for (const std::string& name : names) add(name, ERROR_FILE_CORRUPT);
+    for (const std::string& device : RESERVED_DEVICE_NAMES) add("\\" + device, ERROR_FILE_CORRUPT);
     // 259 bytes fit the record, never a staged path. Whether 201 bytes do
     // depends on how long the temporary path is.
     add("\\" + std::string(258, 'n'), ERROR_FILENAME_EXCED_RANGE);

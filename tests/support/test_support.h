@@ -20,6 +20,19 @@ using Tree = std::map<std::string, std::string>;
 const Bytes STORED_A = {0x01, 0x00, 0x00, 0x00, 0x20, 0x80};
 const Bytes STORED_ABABBA = {0x06, 0x00, 0x00, 0x00, 0x30, 0x98, 0xAA};
 
+// Windows takes these for devices in every folder, in any case, with or
+// without an extension; every place that checks names refuses them. The
+// superscript digits after COM and LPT are the bytes B9, B2 and B3.
+const std::vector<std::string> RESERVED_DEVICE_NAMES = {
+    "CON",   "con",   "PRN",      "aux.txt", "NUL",     "nul.tar.gz",  "PRN .txt",   "COM1",
+    "com9",  "COM0",  "com0.log", "LPT0",    "lpt9.x",  "COM\xB9",     "com\xB2.txt", "COM\xB3",
+    "LPT\xB9", "lpt\xB2", "LPT\xB3.dat", "CONIN$", "conin$.txt", "CONOUT$", "Conout$.log",
+};
+// Names that only look like devices; accepted everywhere.
+const std::vector<std::string> NEAR_DEVICE_NAMES = {
+    "CONX", "COM10", "LPT", "nulx.txt", "COM\xB4", "COM\xB9x", "CONIN", "CONOUT", "CONIN$x", "xCON",
+};
+
 // The launcher program's file name in this build.
 #ifdef _WIN32
 const char LAUNCHER_NAME[] = "setup.exe";

@@ -176,6 +176,24 @@ TEST_F(QdxpackPack, CheckAndExtractNameHostileRows)
     EXPECT_FALSE(Exists(scratch / "escape.txt"));
 }
 
+TEST_F(QdxpackPack, CheckRefusesEveryReservedDeviceName)
+{
+    PackImage image;
+    image.File("\\Installer.exe", STORED_A);
+    for (const std::string& device : RESERVED_DEVICE_NAMES) image.File("\\" + device, STORED_A);
+    for (const std::string& near : NEAR_DEVICE_NAMES) image.File("\\" + near, STORED_A);
+    std::string pack = scratch / "devices.qdx";
+    WriteBytes(pack, image.Build());
+    EXPECT_EQ(1, Qdxpack({"check", pack}));
+    for (const std::string& device : RESERVED_DEVICE_NAMES) {
+        EXPECT_NE(std::string::npos, said.find("'\\" + device + "': names a reserved device")) << device << " in: " << said;
+    }
+    for (const std::string& near : NEAR_DEVICE_NAMES) {
+        EXPECT_EQ(std::string::npos, said.find("'\\" + near + "'")) << near << " in: " << said;
+    }
+    EXPECT_NE(std::string::npos, said.find(std::to_string(RESERVED_DEVICE_NAMES.size()) + " problems")) << said;
+}
+
 // Windows would put \A\b inside \a, a file system that tells case apart
 // would not: check calls such a pack unsound wherever it runs.
 TEST_F(QdxpackPack, CheckNamesAFolderFoundOnlyInOtherLetterCase)
@@ -226,8 +244,9 @@ TEST_F(QdxpackPack, CreateRefusesWhatTheLauncherWouldNotUnpack)
 // Names only a POSIX file system lets one make, and links.
 TEST_F(QdxpackPack, CreateRefusesNamesAndLinksTheLauncherWouldSkip)
 {
-    const char* refused[] = {"CON", "nul.txt", "colon:name", "trailing.", "trailing ", "back\\slash", "tab\tname"};
-    for (const char* name : refused) {
+    std::vector<std::string> refused = {"colon:name", "trailing.", "trailing ", "back\\slash", "tab\tname"};
+    refused.insert(refused.end(), RESERVED_DEVICE_NAMES.begin(), RESERVED_DEVICE_NAMES.end());
+    for (const std::string& name : refused) {
         SCOPED_TRACE(name);
         std::string tree = scratch / ("tree_" + std::to_string(std::hash<std::string>()(name)));
         MakeFolders(tree);

@@ -296,3 +296,35 @@ TEST_F(TempFolderTest, RemoveTreeNeverEntersALink)
 }
 
 }  // namespace
+
+namespace {
+
+// A temporary path may be the root of a drive; RemoveTree never takes a root.
+TEST(PathRules, ARootIsATemporaryPathButNeverAFolderToRemove)
+{
+    struct Case {
+        const char* path;
+        int absolutePath;
+        int absoluteFolder;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {"D:\\", 1, 0},           {"d:\\Temp\\", 1, 1},        {"C:\\Users\\Ann Lee\\AppData", 1, 1},
+        {"\\\\server\\share", 1, 0}, {"\\\\server\\share\\", 1, 0}, {"\\\\server\\share\\tmp", 1, 1},
+        {"\\\\server", 0, 0},      {"\\\\server\\", 0, 0},       {"D:", 0, 0},
+        {"D:Temp", 0, 0},         {"Temp\\", 0, 0},             {"\\Temp", 0, 0},
+        {"", 0, 0},
+    };
+#else
+    const Case cases[] = {
+        {"/", 1, 0}, {"/tmp/", 1, 1}, {"/home/ann lee", 1, 1}, {"tmp/", 0, 0}, {"./x", 0, 0}, {"", 0, 0},
+    };
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.absolutePath, IsAbsolutePath(c.path));
+        EXPECT_EQ(c.absoluteFolder, IsAbsoluteFolder(c.path));
+    }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/test_support.h"
+
 namespace {
 
 struct NameCase {
@@ -67,6 +69,19 @@ const NameCase NAME_CASES[] = {
     {"\\a\"b", false},
     {"\\" + std::string(259, 'n'), false},
 };
+
+TEST(PackNameProblem, RefusesEveryReservedDeviceNameInEveryFolder)
+{
+    for (const std::string& device : testing_support::RESERVED_DEVICE_NAMES) {
+        for (const std::string& name : {"\\" + device, "\\dir\\" + device, "\\" + device + "\\x"}) {
+            const char* problem = PackNameProblem(name.c_str());
+            EXPECT_STREQ("names a reserved device", problem) << name;
+        }
+    }
+    for (const std::string& near : testing_support::NEAR_DEVICE_NAMES) {
+        EXPECT_EQ(nullptr, PackNameProblem(("\\" + near).c_str())) << near;
+    }
+}
 
 TEST(PackNameProblem, AcceptsPlainNamesAndRefusesEverythingElse)
 {
