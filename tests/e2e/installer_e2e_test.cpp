@@ -170,6 +170,25 @@ TEST_F(InstallerRun, AReadOnlyFileTheInstallerLeavesGoesWithTheInstallFolder)
     EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).front();
 }
 
+#ifdef _WIN32
+// A setup.exe signed for shipping (tests/release signs a copy with a
+// throwaway certificate) does the whole job as the unsigned one does.
+TEST_F(InstallerRun, ASignedLauncherDoesTheWholeJob)
+{
+    ASSERT_TRUE(Exists(QDX_SIGNED_LAUNCHER)) << "the signing test did not leave a signed setup.exe";
+    fs::copy_file(QDX_SIGNED_LAUNCHER, Join(shipped, LAUNCHER_NAME), fs::copy_options::overwrite_existing);
+    ShipPack();
+    installer_report::Direct(reports, "window");
+
+    EXPECT_EQ(0, RunLauncher());
+
+    installer_report::Report report = installer_report::Read(reports, "ZoQalInst0");
+    EXPECT_EQ(Join(InstallFolder(0), "Installer.exe"), report["command"]);
+    EXPECT_EQ("Installer.exe|data|readme.txt", report["beside"]);
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+#endif
+
 // With a null program name and an unquoted command line, Windows would try
 // the first word of a spaced path as a program (C:\Users\Ann.exe for
 // C:\Users\Ann Lee\...). A program planted there never runs.
