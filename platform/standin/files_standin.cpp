@@ -1,6 +1,8 @@
 // Files and folders of the stand-in, on POSIX calls.
 #include "platform/standin/windows_standin.h"
 
+#include "platform/standin/held_folders_standin.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <stdlib.h>
@@ -248,6 +250,10 @@ BOOL RemoveDirectoryA(const char* path)
             return FALSE;
         }
         return TRUE;
+    }
+    if (StandinFolderIsHeld(info.st_dev, info.st_ino)) {
+        lastError = ERROR_SHARING_VIOLATION;
+        return FALSE;
     }
     if (rmdir(path) != 0) {
         SetErrorFromErrno();

@@ -36,6 +36,7 @@ enum : DWORD {
     ERROR_NOT_ENOUGH_MEMORY = 8,
     ERROR_NO_MORE_FILES = 18,
     ERROR_WRITE_FAULT = 29,
+    ERROR_SHARING_VIOLATION = 32,
     ERROR_HANDLE_DISK_FULL = 39,
     ERROR_OPEN_FAILED = 110,
     ERROR_DISK_FULL = 112,
@@ -89,7 +90,8 @@ BOOL SetFileAttributesA(const char* path, DWORD attributes);
 BOOL DeleteFileA(const char* path);
 
 // Removes an empty folder, or a symbolic link that leads to a folder (the link
-// only, never what it leads to).
+// only, never what it leads to). Refuses a folder held by MakeHeldFolder
+// (ERROR_SHARING_VIOLATION).
 BOOL RemoveDirectoryA(const char* path);
 
 char* lstrcpyA(char* destination, const char* source);
@@ -97,8 +99,9 @@ char* lstrcatA(char* destination, const char* source);
 int lstrcmpA(const char* first, const char* second);
 int lstrlenA(const char* text);
 
-// Test seam: when set, called by CreateDirectoryA just before the folder is
-// made, so tests can let another party take the name in the gap.
+// Test seam: when set, called by CreateDirectoryA and MakeHeldFolder just
+// before the folder is made, so tests can let another party take the name in
+// the gap.
 extern void (*standinBeforeCreateDirectory)(const char* path);
 
 // --- Processes, threads and events ----------------------------------------
