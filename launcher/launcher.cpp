@@ -49,7 +49,8 @@ int RunLauncher(HINSTANCE instance)
     // Always SW_SHOW, whatever show command the program was started with.
     HWND splash = ShowSplash(instance, SW_SHOW);
     LocatePackFile(packPath);
-    MakeUniqueTempFolder(installFolder);
+    // Held from here until it is removed, after the installer has ended.
+    HANDLE installHold = MakeUniqueTempFolder(installFolder);
     // Without a folder of our own nothing is unpacked, started or deleted.
     bool haveFolder = installFolder[0] != '\0';
     ExtractOutcome unpacked = haveFolder ? ExtractPack(packPath, installFolder) : EXTRACT_NO_TEMP_FOLDER;
@@ -61,6 +62,6 @@ int RunLauncher(HINSTANCE instance)
     // The installer starts only from a complete unpack.
     DWORD exitCode = unpacked == EXTRACT_COMPLETE ? RunInstaller(installFolder) : ExitCodeOfUnpack(unpacked);
 
-    if (haveFolder) RemoveTree(installFolder);
+    if (haveFolder) RemoveHeldTree(installFolder, installHold);
     return static_cast<int>(exitCode);
 }

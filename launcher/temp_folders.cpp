@@ -1,34 +1,39 @@
 #include "launcher/temp_folders.h"
 
+#include "platform/held_folders.h"
 #include "platform/platform.h"
 
 namespace {
 
 // Picks the first number whose name is free and makes that folder, in a
 // buffer of its own; copies the name to out only once the folder exists.
-// A name is taken by a file or a folder alike. When the creation fails
-// because the name appeared after the test, the next number is tried, so the
-// folder handed back is always one this call made. Returns 1 on success.
-int MakeNumberedFolder(const char* pattern, char* out)
+// A name is taken by a file or a folder alike. The folder is made and held in
+// one step (MakeHeldFolder); when the name appeared after the test, or was
+// taken over before the folder was held, the next number is tried, so the
+// folder handed back is always one this call made. An elevated launcher
+// makes it for administrators only. Returns the hold, or null.
+HANDLE MakeNumberedFolder(const char* pattern, char* out)
 {
     char tempPath[PATH_BUFFER_SIZE];
     DWORD length = GetTempPathA(MAX_PATH, tempPath);
     // The root of a drive is a temporary path like any other ("D:\\" gives
     // "D:\\ZoQalInst0"); a relative one is not.
-    if (length == 0 || length >= MAX_PATH || !IsAbsolutePath(tempPath)) return 0;
+    if (length == 0 || length >= MAX_PATH || !IsAbsolutePath(tempPath)) return nullptr;
 
+    int adminsOnly = ProcessIsElevated();
     char candidate[PATH_BUFFER_SIZE];
     for (int number = 0; number < MAX_FOLDER_NUMBERS; ++number) {
         // Folder paths must fit what the platform calls take: MAX_PATH with the terminator.
-        if (!FormatPath(candidate, MAX_PATH, pattern, tempPath, number)) return 0;
+        if (!FormatPath(candidate, MAX_PATH, pattern, tempPath, number)) return nullptr;
         if (GetFileAttributesA(candidate) != INVALID_FILE_ATTRIBUTES) continue;
-        if (CreateDirectoryA(candidate, nullptr)) {
+        HANDLE hold = MakeHeldFolder(candidate, adminsOnly);
+        if (hold != nullptr) {
             lstrcpyA(out, candidate);
-            return 1;
+            return hold;
         }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
     }
-    return 0;
+    return nullptr;
 }
 
 // Deletes a plain file of one of our folders. An installer may leave a file
@@ -44,22 +49,17 @@ void DeleteReadOnlyToo(const char* path, DWORD attributes)
     DeleteFileA(path);
 }
 
-}  // namespace
-
-void MakeUniqueTempFolder(char* out)
+// A junction or link: removed itself, since what lies behind it is not ours
+// to delete. Windows removes a folder link as a folder; some systems (Wine
+// with a host link) only as a file. Neither call follows it.
+void RemoveLink(const char* path, DWORD attributes)
 {
-    if (!MakeNumberedFolder("%sZoQalInst%d", out)) out[0] = '\0';
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !RemoveDirectoryA(path)) DeleteFileA(path);
 }
 
-void MakeStagingFolder(char* out)
+// Deletes everything below folder, depth first, as far as the platform lets it.
+void EmptyFolder(const char* folder)
 {
-    MakeNumberedFolder("%slatmp%d.tmp", out);
-}
-
-void RemoveTree(const char* folder)
-{
-    if (!IsAbsoluteFolder(folder)) return;
-
     char pattern[PATH_BUFFER_SIZE + 8];
     if (!FormatPath(pattern, sizeof pattern, "%s%c*.*", folder, PATH_SEPARATOR)) return;
 
@@ -74,10 +74,7 @@ void RemoveTree(const char* folder)
         bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (isLink) {
-            // A junction or link: what lies behind it is not ours to delete.
-            // Windows removes a folder link as a folder; some systems (Wine
-            // with a host link) only as a file. Neither call follows it.
-            if (!isFolder || !RemoveDirectoryA(child)) DeleteFileA(child);
+            RemoveLink(child, entry.dwFileAttributes);
         } else if (isFolder) {
             RemoveTree(child);
         } else {
@@ -86,5 +83,44 @@ void RemoveTree(const char* folder)
     } while (FindNextFileA(listing, &entry));
 
     FindClose(listing);
+}
+
+}  // namespace
+
+HANDLE MakeUniqueTempFolder(char* out)
+{
+    HANDLE hold = MakeNumberedFolder("%sZoQalInst%d", out);
+    if (hold == nullptr) out[0] = '\0';
+    return hold;
+}
+
+HANDLE MakeStagingFolder(char* out)
+{
+    return MakeNumberedFolder("%slatmp%d.tmp", out);
+}
+
+void RemoveTree(const char* folder)
+{
+    if (!IsAbsoluteFolder(folder)) return;
+    // A link in the folder's place is removed itself; what it leads to is not ours.
+    DWORD attributes = GetFileAttributesA(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        RemoveLink(folder, attributes);
+        return;
+    }
+    EmptyFolder(folder);
     RemoveDirectoryA(folder);
 }
+
+void RemoveHeldTree(const char* folder, HANDLE hold)
+{
+    if (!IsAbsoluteFolder(folder)) {
+        ReleaseHeldFolder(hold);
+        return;
+    }
+    // Emptied while still held, so it is our folder that is emptied.
+    EmptyFolder(folder);
+    ReleaseHeldFolder(hold);
+    RemoveDirectoryA(folder);
+}
+

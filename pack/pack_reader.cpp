@@ -206,7 +206,8 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
 {
     char stagingFolder[PATH_BUFFER_SIZE];
     stagingFolder[0] = '\0';
-    MakeStagingFolder(stagingFolder);
+    // Held from here until it is removed, before this call returns.
+    HANDLE stagingHold = MakeStagingFolder(stagingFolder);
     if (stagingFolder[0] == '\0') {
         Tell(report, "staging folder", "cannot be made in the temporary folder");
         return EXTRACT_NO_TEMP_FOLDER;
@@ -215,7 +216,7 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
     FILE* pack = fopen(packPath, "rb");
     if (pack == nullptr) {
         ExtractOutcome missing = errno == ENOENT ? EXTRACT_PACK_MISSING : EXTRACT_PACK_UNREADABLE;
-        RemoveTree(stagingFolder);
+        RemoveHeldTree(stagingFolder, stagingHold);
         return missing;
     }
 
@@ -241,7 +242,7 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
         // The rows staged are expanded even when others failed, so that a
         // tool hears of every row.
         if (tablesRead) NoteOutcome(&outcome, ExpandStagingTree(stagingFolder, installFolder, report));
-        RemoveTree(stagingFolder);
+        RemoveHeldTree(stagingFolder, stagingHold);
     }
     return outcome;
 }

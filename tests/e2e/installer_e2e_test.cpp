@@ -2,6 +2,7 @@
 // Installer.exe is the test installer, starts it, waits for it, and cleans up.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -186,6 +187,59 @@ TEST_F(InstallerRun, ASignedLauncherDoesTheWholeJob)
     EXPECT_EQ(Join(InstallFolder(0), "Installer.exe"), report["command"]);
     EXPECT_EQ("Installer.exe|data|readme.txt", report["beside"]);
     EXPECT_TRUE(fs::is_empty(temp));
+}
+#endif
+
+#ifdef _WIN32
+// Another program of the same user tries to move the launcher's folders away
+// while they are in use: the staging folder while the pack is unpacked, the
+// install folder while the installer runs. Both are held, so it never can;
+// the installer still changes files in its own folder.
+TEST_F(InstallerRun, NoProgramCanMoveTheFoldersAwayWhileTheyAreInUse)
+{
+    PackImage image;
+    image.File("\\Installer.exe", StoredInstaller());
+    for (uint32_t i = 0; i < 4; ++i) image.File("\\data" + std::to_string(i) + ".bin", StoredNoise(2 << 20, 10 + i));
+    WriteBytes(Join(shipped, "Pack.qdx"), image.Build());
+    installer_report::Direct(reports, "hold");
+
+    const std::string staging = Join(temp, "latmp0.tmp");
+    const std::string install = InstallFolder(0);
+    std::atomic<bool> done{false};
+    int code = -100;
+    std::thread launcher([&] {
+        code = RunLauncher();
+        done = true;
+    });
+    int stagingTries = 0;
+    int installTries = 0;
+    int moved = 0;
+    bool installerUp = false;
+    while (!done) {
+        if (GetFileAttributesA(staging.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            ++stagingTries;
+            moved += MoveFileA(staging.c_str(), Join(temp, "moved_staging").c_str()) != 0;
+        }
+        if (!installerUp && !installer_report::Read(reports, "ZoQalInst0").empty()) {
+            installerUp = true;
+            for (int i = 0; i < 50; ++i) {
+                ++installTries;
+                moved += MoveFileA(install.c_str(), Join(temp, "moved_install").c_str()) != 0;
+                Sleep(2);
+            }
+            installer_report::Release(reports);
+        }
+        Sleep(1);
+    }
+    launcher.join();
+
+    EXPECT_GT(stagingTries, 0) << "the unpack ended before the staging folder was seen";
+    EXPECT_TRUE(installerUp);
+    EXPECT_EQ(50, installTries);
+    EXPECT_EQ(0, moved) << "a folder was moved away while in use";
+    EXPECT_EQ(0, code);
+    EXPECT_EQ("1", installer_report::Read(reports, "ZoQalInst0")["changed_beside"]);
+    EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).front();
 }
 #endif
 

@@ -119,7 +119,11 @@ int RunTestInstaller(const std::vector<std::string>& arguments)
         WindowState state = BlockWithHiddenWindow(Reports() + Separator() + "release");
         WriteReport(arguments, state, "");
     } else if (mode == "hold") {
-        WriteReport(arguments, WindowState(), "");
+        // An installer makes and removes files beside itself while it works.
+        std::string scratch = FolderOf(OwnPath()) + Separator() + "work.tmp";
+        FILE* out = fopen(scratch.c_str(), "wb");
+        bool changed = out != nullptr && fclose(out) == 0 && remove(scratch.c_str()) == 0;
+        WriteReport(arguments, WindowState(), std::string("changed_beside=") + (changed ? "1" : "0") + "\n");
         ServeHiddenWindow(Released, BOUND);
     } else if (mode == "spawn") {
         bool started = StartHelper(Environment("QDX_INSTALLER_HELPER"), Environment("QDX_INSTALLER_HELD"));

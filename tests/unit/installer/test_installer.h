@@ -5,7 +5,8 @@
 //           window is visible and topmost (or 10 s have passed), then reports;
 //   busy    makes a hidden window, then blocks without serving messages until
 //           the release file exists, so it never becomes idle; then reports;
-//   hold    reports at once, then serves messages until the release file exists;
+//   hold    makes and removes a file beside itself, reports, then serves
+//           messages until the release file exists;
 //   spawn   starts QDX_INSTALLER_HELPER holding QDX_INSTALLER_HELD open, waits
 //           until the helper holds it, reports and ends at once;
 //   readonly writes "left behind.txt" beside itself, marks it read-only (as a

@@ -6,8 +6,15 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/held_folders.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "platform/standin/held_folders_standin.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -67,15 +74,19 @@ TEST_F(TempFolderTest, MakersTakeTheLowestFreeNumber)
         for (const std::string& name : c.files) WriteText(Join(temp, name), "taken");
 
         char install[PATH_BUFFER_SIZE];
-        MakeUniqueTempFolder(install);
+        HANDLE installHold = MakeUniqueTempFolder(install);
+        EXPECT_NE(nullptr, installHold);
         EXPECT_EQ(TempName(c.install), install);
         EXPECT_TRUE(fs::is_directory(install));
         EXPECT_TRUE(fs::is_empty(install));
 
         char staging[PATH_BUFFER_SIZE];
-        MakeStagingFolder(staging);
+        HANDLE stagingHold = MakeStagingFolder(staging);
+        EXPECT_NE(nullptr, stagingHold);
         EXPECT_EQ(TempName(c.staging), staging);
         EXPECT_TRUE(fs::is_directory(staging));
+        ReleaseHeldFolder(installHold);
+        ReleaseHeldFolder(stagingHold);
 
         for (const std::string& name : c.files) EXPECT_EQ(TextBytes("taken"), ReadBytes(Join(temp, name)));
     }
@@ -88,11 +99,11 @@ TEST_F(TempFolderTest, NoUsableTemporaryPathMakesNothing)
     SetTempFolder(tooLong);
 
     char install[PATH_BUFFER_SIZE] = "untouched";
-    MakeUniqueTempFolder(install);
+    EXPECT_EQ(nullptr, MakeUniqueTempFolder(install));
     EXPECT_STREQ("", install);
 
     char staging[PATH_BUFFER_SIZE] = "untouched";
-    MakeStagingFolder(staging);
+    EXPECT_EQ(nullptr, MakeStagingFolder(staging));
     EXPECT_STREQ("untouched", staging);
 
     EXPECT_TRUE(fs::is_empty(outside));
@@ -153,12 +164,12 @@ TEST_F(TempFolderTest, NameTakenInTheGapMovesToTheNextNumber)
         racedName.clear();
         standinBeforeCreateDirectory = TakeNameFirst;
         char install[PATH_BUFFER_SIZE];
-        MakeUniqueTempFolder(install);
+        ReleaseHeldFolder(MakeUniqueTempFolder(install));
         std::string theirs = racedName;
 
         racedName.clear();
         char staging[PATH_BUFFER_SIZE];
-        MakeStagingFolder(staging);
+        ReleaseHeldFolder(MakeStagingFolder(staging));
         standinBeforeCreateDirectory = nullptr;
 
         ASSERT_EQ(TempName("latmp0.tmp"), racedName);
@@ -171,6 +182,87 @@ TEST_F(TempFolderTest, NameTakenInTheGapMovesToTheNextNumber)
             EXPECT_EQ(TextBytes("not ours"), ReadBytes(Join(theirs, "theirs.txt")));
         }
     }
+}
+
+// The folder is checked once held: one that is taken over between its making
+// and its opening is someone else's, left as it is, and the next number is tried.
+std::string takenOverWith;
+void TakeOverAfterMaking(const char* path)
+{
+    std::string name = path;
+    if (name.find("ZoQalInst0") == std::string::npos) return;
+    fs::remove(name);
+    if (takenOverWith == "link") {
+        fs::create_directory_symlink(fs::path(name).parent_path().parent_path() / "outside", name);
+    } else {
+        fs::create_directory(name);
+        WriteText(Join(name, "planted.dll"), "not ours");
+    }
+}
+
+TEST_F(TempFolderTest, AFolderTakenOverBeforeItIsHeldIsRefused)
+{
+    for (const char* with : {"link", "prepared folder"}) {
+        SCOPED_TRACE(with);
+        fs::remove_all(temp);
+        MakeFolders(temp);
+        takenOverWith = with;
+        standinAfterMakeFolder = TakeOverAfterMaking;
+        char install[PATH_BUFFER_SIZE];
+        HANDLE hold = MakeUniqueTempFolder(install);
+        standinAfterMakeFolder = nullptr;
+
+        EXPECT_EQ(TempName("ZoQalInst1"), install);
+        EXPECT_TRUE(fs::is_empty(install));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(TempName("ZoQalInst0")))) << "theirs is left alone";
+        EXPECT_TRUE(fs::is_empty(outside));
+        RemoveHeldTree(install, hold);
+        EXPECT_FALSE(Exists(install));
+    }
+}
+
+// An elevated launcher's folders are for administrators only (the stand-in:
+// for their owner only); otherwise they get default security.
+TEST_F(TempFolderTest, FoldersAreForAdministratorsOnlyWhenElevated)
+{
+    for (int elevated : {1, 0}) {
+        SCOPED_TRACE(elevated ? "elevated" : "not elevated");
+        standinElevation = elevated;
+        char install[PATH_BUFFER_SIZE];
+        char staging[PATH_BUFFER_SIZE];
+        HANDLE installHold = MakeUniqueTempFolder(install);
+        HANDLE stagingHold = MakeStagingFolder(staging);
+        standinElevation = -1;
+        for (const char* folder : {install, staging}) {
+            struct stat info;
+            ASSERT_EQ(0, stat(folder, &info));
+            mode_t others = info.st_mode & (S_IRWXG | S_IRWXO);
+            if (elevated) {
+                EXPECT_EQ(0u, others) << folder;
+            } else {
+                EXPECT_NE(0u, others) << folder << " (default security lets others read)";
+            }
+        }
+        RemoveHeldTree(install, installHold);
+        RemoveHeldTree(staging, stagingHold);
+    }
+}
+
+// While held, a folder cannot be removed; RemoveHeldTree lets go first.
+TEST_F(TempFolderTest, AHeldFolderStaysUntilItsHoldIsReleased)
+{
+    char install[PATH_BUFFER_SIZE];
+    HANDLE hold = MakeUniqueTempFolder(install);
+    WriteText(Join(install, "Installer.exe"), "x");
+    EXPECT_EQ(1, StandinHeldFolders());
+
+    RemoveTree(install);
+    EXPECT_TRUE(fs::is_directory(install)) << "a held folder was removed";
+    EXPECT_TRUE(fs::is_empty(install)) << "what is inside stays free to change";
+
+    RemoveHeldTree(install, hold);
+    EXPECT_FALSE(Exists(install));
+    EXPECT_EQ(0, StandinHeldFolders());
 }
 #endif
 

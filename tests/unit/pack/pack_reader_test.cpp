@@ -10,6 +10,10 @@
 #include "platform/platform.h"
 #include "support/test_support.h"
 
+#ifndef _WIN32
+#include "platform/standin/held_folders_standin.h"
+#endif
+
 namespace fs = std::filesystem;
 using namespace testing_support;
 
@@ -57,6 +61,9 @@ protected:
     // folder is gone.
     void ExpectNothingOutside()
     {
+#ifndef _WIN32
+        EXPECT_EQ(0, StandinHeldFolders()) << "the staging folder is still held";
+#endif
         EXPECT_EQ(outsideBefore, SnapshotTree(outside));
         EXPECT_TRUE(fs::is_empty(temp)) << "left in the temporary folder: " << ListNames(temp).size();
         std::vector<std::string> top = ListNames(scratch.path());
