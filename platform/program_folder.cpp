@@ -1,5 +1,6 @@
 #include "platform/program_folder.h"
 
+#include "platform/exact_paths.h"
 #include "platform/platform.h"
 
 #include <string.h>
@@ -7,7 +8,7 @@
 int FileBesideProgram(char* out, const char* name)
 {
     char module[PATH_BUFFER_SIZE];
-    DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    DWORD length = GetExactModuleFileName(module, MAX_PATH);
     // MAX_PATH or more means the path was cut short to fit.
     char* separator = length > 0 && length < MAX_PATH ? strrchr(module, PATH_SEPARATOR) : nullptr;
     if (separator == nullptr) {

@@ -88,7 +88,27 @@ void SetLastError(DWORD error)
     lastError = error;
 }
 
-DWORD GetModuleFileNameA(HMODULE, char* buffer, DWORD size)
+namespace {
+
+// Copies text into buffer (size bytes) as an ANSI call gives it: the
+// stand-in's code page is ASCII, and each character outside it (a UTF-8
+// sequence) comes out as '?', a best-fit spelling that names no real path.
+void SpellBestFit(const char* text, char* buffer, DWORD size)
+{
+    DWORD used = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0 && used + 1 < size; ++c) {
+        if (*c < 0x80) {
+            buffer[used++] = static_cast<char>(*c);
+        } else if ((*c & 0xC0) != 0x80) {
+            buffer[used++] = '?';
+        }
+    }
+    buffer[used] = '\0';
+}
+
+}  // namespace
+
+DWORD StandinModulePath(char* buffer, DWORD size)
 {
     if (size == 0) return 0;
     char path[4096];
@@ -108,7 +128,26 @@ DWORD GetModuleFileNameA(HMODULE, char* buffer, DWORD size)
     return static_cast<DWORD>(length);
 }
 
-DWORD GetTempPathA(DWORD size, char* buffer)
+DWORD GetModuleFileNameA(HMODULE, char* buffer, DWORD size)
+{
+    if (size == 0) return 0;
+    char path[4096];
+    DWORD length = StandinModulePath(path, sizeof path);
+    if (length == 0 || length >= sizeof path) return StandinModulePath(buffer, size);
+    char spelt[4096];
+    SpellBestFit(path, spelt, sizeof spelt);
+    DWORD needed = static_cast<DWORD>(strlen(spelt));
+    if (needed >= size) {
+        memcpy(buffer, spelt, size - 1);
+        buffer[size - 1] = '\0';
+        lastError = ERROR_INSUFFICIENT_BUFFER;
+        return size;
+    }
+    memcpy(buffer, spelt, needed + 1);
+    return needed;
+}
+
+DWORD StandinTempPath(DWORD size, char* buffer)
 {
     const char* folder = getenv("TMPDIR");
     if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
@@ -124,6 +163,19 @@ DWORD GetTempPathA(DWORD size, char* buffer)
     if (addSeparator) buffer[length] = '/';
     buffer[total] = '\0';
     return static_cast<DWORD>(total);
+}
+
+DWORD GetTempPathA(DWORD size, char* buffer)
+{
+    char path[4096];
+    DWORD length = StandinTempPath(sizeof path, path);
+    if (length == 0 || length >= sizeof path) return length;
+    char spelt[4096];
+    SpellBestFit(path, spelt, sizeof spelt);
+    DWORD needed = static_cast<DWORD>(strlen(spelt));
+    if (needed + 1 > size) return needed + 1;
+    memcpy(buffer, spelt, needed + 1);
+    return needed;
 }
 
 DWORD GetFileAttributesA(const char* path)

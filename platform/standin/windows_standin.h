@@ -59,14 +59,21 @@ struct WIN32_FIND_DATAA {
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
+// The stand-in's ANSI code page is ASCII: the ANSI calls that give a path
+// spell each character outside it as '?', as Windows gives a best-fit
+// spelling. StandinModulePath and StandinTempPath give the real path, as the
+// wide calls do.
+
 // The running program's own full path (from /proc/self/exe). Truncated to
 // size - 1 bytes and returning size when it does not fit, like the real call.
 DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size);
+DWORD StandinModulePath(char* buffer, DWORD size);
 
 // TMPDIR (or /tmp), always ending with '/'. Returns the length without the
 // terminator; the size needed with its terminator when it does not fit;
 // 0 when TMPDIR is set to a relative path (no usable temporary path).
 DWORD GetTempPathA(DWORD size, char* buffer);
+DWORD StandinTempPath(DWORD size, char* buffer);
 
 // INVALID_FILE_ATTRIBUTES when nothing of that name exists. A symbolic link is
 // reported as a reparse point (with the directory bit when it leads to a folder).
