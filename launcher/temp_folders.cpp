@@ -1,5 +1,6 @@
 #include "launcher/temp_folders.h"
 
+#include "platform/exact_paths.h"
 #include "platform/held_folders.h"
 #include "platform/platform.h"
 
@@ -15,7 +16,8 @@ namespace {
 HANDLE MakeNumberedFolder(const char* pattern, char* out)
 {
     char tempPath[PATH_BUFFER_SIZE];
-    DWORD length = GetTempPathA(MAX_PATH, tempPath);
+    // Spelt exactly, never best-fit: "tempO" for "tempΩ" names another folder.
+    DWORD length = GetExactTempPath(MAX_PATH, tempPath);
     // The root of a drive is a temporary path like any other ("D:\\" gives
     // "D:\\ZoQalInst0"); a relative one is not.
     if (length == 0 || length >= MAX_PATH || !IsAbsolutePath(tempPath)) return nullptr;

@@ -243,6 +243,72 @@ TEST_F(InstallerRun, NoProgramCanMoveTheFoldersAwayWhileTheyAreInUse)
 }
 #endif
 
+// Folders whose names the ANSI code page cannot spell ("tempΩ"): the ANSI
+// calls give a best-fit spelling that names another folder or none. The
+// launcher takes the exact short form instead. (Under Wine the short names
+// are Wine's own; the stand-in's are links named with a '~'.)
+const std::string OMEGA = "\xCE\xA9";
+
+TEST_F(InstallerRun, ATemporaryFolderTheCodePageCannotSpellIsUsedByItsShortForm)
+{
+    const fs::path spelt = Utf8Path(scratch.path()) / Utf8Path("temp" + OMEGA);
+    fs::create_directory(spelt);
+#ifndef _WIN32
+    fs::create_directory_symlink(spelt.filename(), Utf8Path(scratch.path()) / "TEMP~1");
+#endif
+    SetTempFolderPath(spelt);
+    ShipPack();
+    installer_report::Direct(reports, "window");
+
+    EXPECT_EQ(0, RunLauncher());
+
+    EXPECT_FALSE(installer_report::Read(reports, "ZoQalInst0").empty()) << "the installer did not run";
+    EXPECT_TRUE(fs::is_empty(spelt));
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A launcher downloaded into such a folder finds its pack and its picture
+// there. Under Wine the splash is watched while the pack unpacks: it shows
+// the 4 by 2 picture, not the plain window it shows without one.
+TEST_F(InstallerRun, ALauncherFolderTheCodePageCannotSpellFindsItsPackAndPicture)
+{
+    const fs::path folder = Utf8Path(scratch.path()) / Utf8Path("app" + OMEGA);
+    fs::create_directory(folder);
+#ifndef _WIN32
+    fs::create_directory_symlink(folder.filename(), Utf8Path(scratch.path()) / "APP~1");
+#endif
+    PackImage image;
+    image.File("\\Installer.exe", StoredInstaller());
+    image.File("\\data.bin", StoredNoise(4 << 20, 20));
+    WriteBytes(Join(shipped, "Pack.qdx"), image.Build());
+    for (const char* name : {LAUNCHER_NAME, "setup.bmp", "Pack.qdx"}) {
+        fs::copy_file(Utf8Path(Join(shipped, name)), folder / name);
+    }
+    installer_report::Direct(reports, "window");
+
+    std::atomic<bool> done{false};
+    int code = -100;
+    std::thread launcher([&] {
+        code = RunProgramPath(folder / LAUNCHER_NAME, Utf8Path(elsewhere), 120);
+        done = true;
+    });
+#ifdef _WIN32
+    bool pictureShown = false;
+    while (!done && !pictureShown) {
+        HWND splash = FindWindowA("ZoQatSetupWnd", nullptr);
+        RECT client;
+        pictureShown = splash != nullptr && GetClientRect(splash, &client) && client.right == 4 && client.bottom == 2;
+        Sleep(1);
+    }
+    EXPECT_TRUE(pictureShown) << "no splash with the picture beside the launcher";
+#endif
+    launcher.join();
+
+    EXPECT_EQ(0, code);
+    EXPECT_FALSE(installer_report::Read(reports, "ZoQalInst0").empty()) << "the pack was not found";
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
 // With a null program name and an unquoted command line, Windows would try
 // the first word of a spaced path as a program (C:\Users\Ann.exe for
 // C:\Users\Ann Lee\...). A program planted there never runs.

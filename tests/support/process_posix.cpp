@@ -19,6 +19,22 @@ void SetTempFolder(const std::string& folder)
     SetEnvironment("TMPDIR", folder);
 }
 
+std::filesystem::path Utf8Path(const std::string& utf8)
+{
+    return std::filesystem::path(utf8);
+}
+
+void SetTempFolderPath(const std::filesystem::path& folder)
+{
+    SetTempFolder(folder.string());
+}
+
+int RunProgramPath(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
+                   int timeoutSeconds)
+{
+    return RunProgram(program.string(), {}, workingFolder.string(), timeoutSeconds);
+}
+
 bool PlantFolderLink(const std::string& link, const std::string& target)
 {
     return symlink(target.c_str(), link.c_str()) == 0;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace testing_support {
 
 void SetEnvironment(const std::string& name, const std::string& value)
@@ -40,6 +42,45 @@ std::string HostPath(const std::string& path)
 }
 
 }  // namespace
+
+std::filesystem::path Utf8Path(const std::string& utf8)
+{
+    int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], chars);
+    wide.resize(wcslen(wide.c_str()));
+    return std::filesystem::path(wide);
+}
+
+void SetTempFolderPath(const std::filesystem::path& folder)
+{
+    SetEnvironmentVariableW(L"TMP", folder.wstring().c_str());
+    SetEnvironmentVariableW(L"TEMP", folder.wstring().c_str());
+}
+
+int RunProgramPath(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
+                   int timeoutSeconds)
+{
+    std::wstring command = L"\"" + program.wstring() + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.wstring().c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        workingFolder.empty() ? nullptr : workingFolder.wstring().c_str(), &startup, &process)) {
+        return NOT_STARTED;
+    }
+    CloseHandle(process.hThread);
+    int result = -1;
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hProcess);
+    return result;
+}
 
 bool PlantFolderLink(const std::string& link, const std::string& target)
 {

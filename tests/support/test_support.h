@@ -4,6 +4,7 @@
 // program with a private temporary folder.
 #include <stdint.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,15 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
 // An exit code as RunProgram reports it: whole on Windows; elsewhere the
 // system passes on only its low 8 bits (3010 arrives as 194).
 int AsExitStatus(unsigned long code);
+
+// Paths the ANSI code page may not spell ("tempΩ"): UTF-8 text as a path of
+// this platform, a temporary folder at such a path for this process and the
+// programs it starts, and RunProgram for a program at such a path (without
+// arguments or captured output).
+std::filesystem::path Utf8Path(const std::string& utf8);
+void SetTempFolderPath(const std::filesystem::path& folder);
+int RunProgramPath(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
+                   int timeoutSeconds);
 
 // Makes link a symbolic link to the folder target, as another program on
 // the machine could. Under Wine, whose own link call makes nothing, a POSIX
