@@ -42,7 +42,9 @@ int JoinStagedPath(char* out, const char* stagingFolder, const char* name)
 // and gives the cause.
 ExtractOutcome StagedPathOfRow(char* out, const char* stagingFolder, const PackEntry* row, const ExtractReport* report)
 {
-    const char* problem = PackNameProblem(row->name);
+    // A NUL byte would cut the name short: what is made must be what is stored.
+    const char* problem = strlen(row->name) != static_cast<size_t>(row->nameLength) ? "has a NUL byte in its name"
+                                                                                     : PackNameProblem(row->name);
     if (problem != nullptr) {
         Tell(report, row->name, problem);
         return EXTRACT_PACK_DAMAGED;
@@ -118,6 +120,7 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
         size_t nameLength = static_cast<size_t>(length);
         bool complete = fread(record->name, 1, nameLength, pack) == nameLength;
         record->name[nameLength] = '\0';
+        record->nameLength = length;
         complete = complete && ReadUint32(pack, &record->offset) && ReadUint32(pack, &record->size);
         if (!complete) {
             free(record);
@@ -200,6 +203,12 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
     return outcome;
 }
 
+void RemoveStaging(const char* stagingFolder, HANDLE hold, const ExtractReport* report)
+{
+    if (report != nullptr && report->staging != nullptr) report->staging(report->context, stagingFolder, 0);
+    RemoveHeldTree(stagingFolder, hold);
+}
+
 }  // namespace
 
 ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report)
@@ -212,11 +221,12 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
         Tell(report, "staging folder", "cannot be made in the temporary folder");
         return EXTRACT_NO_TEMP_FOLDER;
     }
+    if (report != nullptr && report->staging != nullptr) report->staging(report->context, stagingFolder, 1);
 
     FILE* pack = fopen(packPath, "rb");
     if (pack == nullptr) {
         ExtractOutcome missing = errno == ENOENT ? EXTRACT_PACK_MISSING : EXTRACT_PACK_UNREADABLE;
-        RemoveHeldTree(stagingFolder, stagingHold);
+        RemoveStaging(stagingFolder, stagingHold, report);
         return missing;
     }
 
@@ -242,7 +252,7 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
         // The rows staged are expanded even when others failed, so that a
         // tool hears of every row.
         if (tablesRead) NoteOutcome(&outcome, ExpandStagingTree(stagingFolder, installFolder, report));
-        RemoveHeldTree(stagingFolder, stagingHold);
+        RemoveStaging(stagingFolder, stagingHold, report);
     }
     return outcome;
 }

@@ -16,6 +16,7 @@
 // One table row as read. The name has a terminator right after its L bytes.
 struct PackEntry {
     char name[MAX_NAME_LENGTH + 1];
+    int32_t nameLength;  // L as stored; more than strlen(name) when the name holds a NUL byte
     uint32_t offset;
     uint32_t size;
     PackEntry* next;
@@ -48,6 +49,9 @@ struct ExtractReport {
     // A staged file that did not decode; its destination has been removed.
     void (*decodeFailed)(void* context, const char* destination, const DecodeFailure* failure);
     void* context;
+    // The staging folder, once made (made 1) and just before it goes (made
+    // 0), for a tool that removes it when interrupted. May be null.
+    void (*staging)(void* context, const char* folder, int made);
 };
 
 // Reads one table (count, then count rows) from pack into list. The count is

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (code != EXIT_SUCCEEDED && code != EXIT_FAILED) Fail("check gave an exit code other than 0 or 1");
 
     int problems = 0;
-    ExtractReport report = {CountProblem, CountDecodeFailure, &problems};
+    ExtractReport report = {CountProblem, CountDecodeFailure, &problems, nullptr};
     const ExtractOutcome outcome = ExtractPack(root.pack.c_str(), root.install.c_str(), &report);
     CheckNothingOutside();
     if (code == EXIT_SUCCEEDED && outcome != EXTRACT_COMPLETE) Fail("check called a pack sound that does not unpack completely");

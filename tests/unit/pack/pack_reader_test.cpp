@@ -43,7 +43,7 @@ protected:
     {
         WriteBytes(packPath, pack);
         problems.clear();
-        ExtractReport report = {&PackReaderTest::Collect, &PackReaderTest::CollectDecode, this};
+        ExtractReport report = {&PackReaderTest::Collect, &PackReaderTest::CollectDecode, this, nullptr};
         return ExtractPack(packPath.c_str(), install.c_str(), &report);
     }
 

@@ -27,7 +27,7 @@ protected:
     ExtractOutcome Expand()
     {
         problems.clear();
-        ExtractReport report = {&StagingExpansion::Collect, &StagingExpansion::CollectDecode, this};
+        ExtractReport report = {&StagingExpansion::Collect, &StagingExpansion::CollectDecode, this, nullptr};
         return ExpandStagingTree(staging.c_str(), install.c_str(), &report);
     }
 
