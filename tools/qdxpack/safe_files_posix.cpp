@@ -1,0 +1,228 @@
+// Files told apart by identity, exclusive part files and interrupts, on POSIX.
+#include "safe_files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+FileKind KindOf(mode_t mode)
+{
+    if (S_ISREG(mode)) return KIND_REGULAR;
+    if (S_ISDIR(mode)) return KIND_FOLDER;
+    if (S_ISLNK(mode)) return KIND_LINK;
+    return KIND_STREAM;
+}
+
+FileFacts FactsOf(const struct stat& info)
+{
+    FileFacts facts;
+    facts.kind = KindOf(info.st_mode);
+    facts.volume = static_cast<uint64_t>(info.st_dev);
+    facts.index = static_cast<uint64_t>(info.st_ino);
+    facts.size = static_cast<uint64_t>(info.st_size);
+    facts.readOnly = false;
+    return facts;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+std::string NameOf(const std::string& path)
+{
+    size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The interrupt list: fixed slots, so that the handler needs no allocation
+// to find them. A slot is filled before it is marked used.
+const int INTERRUPT_SLOTS = 16;
+struct InterruptSlot {
+    char path[4096];
+    volatile sig_atomic_t used;
+    volatile sig_atomic_t folder;
+};
+InterruptSlot interruptSlots[INTERRUPT_SLOTS];
+
+void RemoveTreeNow(const char* path)
+{
+    DIR* folder = opendir(path);
+    if (folder != nullptr) {
+        while (struct dirent* entry = readdir(folder)) {
+            const char* name = entry->d_name;
+            if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+            char child[4096];
+            if (snprintf(child, sizeof child, "%s/%s", path, name) >= static_cast<int>(sizeof child)) continue;
+            struct stat info;
+            if (lstat(child, &info) == 0 && S_ISDIR(info.st_mode)) {
+                RemoveTreeNow(child);
+            } else {
+                unlink(child);
+            }
+        }
+        closedir(folder);
+    }
+    rmdir(path);
+}
+
+void OnInterrupt(int signalNumber)
+{
+    for (InterruptSlot& slot : interruptSlots) {
+        if (!slot.used) continue;
+        if (slot.folder) {
+            RemoveTreeNow(slot.path);
+        } else {
+            unlink(slot.path);
+        }
+    }
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+}  // namespace
+
+FileFacts LookAt(const char* path, bool followLinks, int* systemError)
+{
+    struct stat info;
+    int result = followLinks ? stat(path, &info) : lstat(path, &info);
+    if (result != 0) {
+        if (systemError != nullptr) *systemError = errno == ENOENT ? 0 : errno;
+        FileFacts none = {KIND_MISSING, 0, 0, 0, false};
+        return none;
+    }
+    if (systemError != nullptr) *systemError = 0;
+    FileFacts facts = FactsOf(info);
+    facts.readOnly = facts.kind == KIND_REGULAR && access(path, W_OK) != 0 && errno == EACCES;
+    // Root may write anything; a file without any write permission is read-only all the same.
+    if (facts.kind == KIND_REGULAR && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) facts.readOnly = true;
+    return facts;
+}
+
+bool SameFile(const FileFacts& first, const FileFacts& second)
+{
+    return first.kind != KIND_MISSING && second.kind != KIND_MISSING && first.volume == second.volume &&
+           first.index == second.index;
+}
+
+FILE* OpenAsWalked(const char* path, const FileFacts& expected, uint64_t* size, std::string* problem)
+{
+    int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        *problem = errno == ELOOP ? "became a link after it was listed; it is not packed"
+                                  : "cannot be opened: " + SystemWords(errno);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_dev) != expected.volume || static_cast<uint64_t>(info.st_ino) != expected.index) {
+        close(descriptor);
+        *problem = "was replaced after it was listed; it is not packed";
+        return nullptr;
+    }
+    // Reads block again: the non-blocking open only kept a FIFO from hanging.
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    FILE* stream = fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        *problem = "cannot be read: " + SystemWords(errno);
+        close(descriptor);
+        return nullptr;
+    }
+    *size = static_cast<uint64_t>(info.st_size);
+    return stream;
+}
+
+FILE* CreatePartFile(const std::string& target, std::string* path, std::string* problem)
+{
+    std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX.part";
+    std::string buffer = pattern;
+    int descriptor = mkstemps(&buffer[0], 5);
+    if (descriptor < 0) {
+        *problem = "cannot be written here: " + SystemWords(errno);
+        return nullptr;
+    }
+    // mkstemps makes it for the owner alone; the finished file gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    FILE* stream = fdopen(descriptor, "w+b");
+    if (stream == nullptr) {
+        *problem = "cannot be written here: " + SystemWords(errno);
+        close(descriptor);
+        unlink(buffer.c_str());
+        return nullptr;
+    }
+    *path = buffer;
+    return stream;
+}
+
+bool CreatePartFolder(const std::string& target, std::string* path, std::string* problem)
+{
+    std::string buffer = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
+    if (mkdtemp(&buffer[0]) == nullptr) {
+        *problem = "cannot be made: " + SystemWords(errno);
+        return false;
+    }
+    *path = buffer;
+    return true;
+}
+
+bool IsPartFileOf(const std::string& name, const std::string& target)
+{
+    std::string stem = "." + NameOf(target) + ".";
+    return name.size() == stem.size() + 6 + 5 && name.compare(0, stem.size(), stem) == 0 &&
+           name.compare(name.size() - 5, 5, ".part") == 0;
+}
+
+bool FlushToDisk(FILE* stream)
+{
+    return fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+}
+
+bool ReplaceWith(const std::string& part, const std::string& target, std::string* problem)
+{
+    if (rename(part.c_str(), target.c_str()) == 0) return true;
+    *problem = "cannot be replaced: " + SystemWords(errno);
+    return false;
+}
+
+std::string SystemWords(int systemError)
+{
+    return strerror(systemError);
+}
+
+void CatchInterrupts()
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+}
+
+void RemoveOnInterrupt(const std::string& path, bool folder)
+{
+    for (InterruptSlot& slot : interruptSlots) {
+        if (slot.used || path.size() >= sizeof slot.path) continue;
+        memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.folder = folder;
+        slot.used = 1;
+        return;
+    }
+}
+
+void KeepAfterInterrupt(const std::string& path)
+{
+    for (InterruptSlot& slot : interruptSlots) {
+        if (slot.used && path == slot.path) slot.used = 0;
+    }
+}
