@@ -20,10 +20,11 @@ all: build
 deps:
 	bash scripts/install_deps.sh
 
-build: deps build-native build-win32
+build: deps build-win32 build-native
 
+# The native qdxpack embeds the Windows launcher for 'qdxpack ship'.
 build-native:
-	cmake -S . -B $(NATIVE) -DQDX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(NATIVE) -DQDX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQDX_EMBEDDED_LAUNCHER=$(abspath $(WIN32))/setup.exe
 	cmake --build $(NATIVE) -j$(JOBS)
 
 build-win32:

@@ -171,6 +171,40 @@ TEST_F(InstallerRun, AReadOnlyFileTheInstallerLeavesGoesWithTheInstallFolder)
     EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).front();
 }
 
+// qdxpack ship makes the folder a vendor ships in one command: the launcher
+// built with it, the picture and the pack. Under Wine that folder does the
+// whole job; natively the launcher in it is the Windows one, so only its
+// bytes are compared.
+TEST_F(InstallerRun, AFolderMadeByShipDoesTheWholeJob)
+{
+    std::string payload = scratch / "payload";
+    MakeFolders(Join(payload, "data"));
+    fs::copy_file(QDX_TEST_INSTALLER, Join(payload, "Installer.exe"));
+    WriteText(Join(payload, "data/held.txt"), "ababba");
+    WriteText(Join(payload, "readme.txt"), "A");
+    std::string picture = scratch / "picture.bmp";
+    WriteBytes(picture, SmallBitmap());
+    std::string folder = scratch / "ship";
+    std::string said = scratch / "ship.txt";
+    ASSERT_EQ(0, RunProgram(QDXPACK_PROGRAM, {"ship", "--splash", picture, payload, folder}, "", 300, said))
+        << std::string(ReadBytes(said).begin(), ReadBytes(said).end());
+    EXPECT_EQ(SmallBitmap(), ReadBytes(Join(folder, "setup.bmp")));
+    EXPECT_EQ(3u, ListNames(folder).size());
+#ifdef _WIN32
+    EXPECT_EQ(ReadBytes(QDX_LAUNCHER_PROGRAM), ReadBytes(Join(folder, "setup.exe")));
+    installer_report::Direct(reports, "window");
+    EXPECT_EQ(0, RunProgram(Join(folder, "setup.exe"), {}, elsewhere, 120));
+    installer_report::Report report = installer_report::Read(reports, "ZoQalInst0");
+    EXPECT_EQ("Installer.exe|data|readme.txt", report["beside"]);
+    EXPECT_TRUE(fs::is_empty(temp));
+#else
+    Bytes launcher = ReadBytes(Join(folder, "setup.exe"));
+    ASSERT_GT(launcher.size(), 2u);
+    EXPECT_EQ('M', launcher[0]);
+    EXPECT_EQ('Z', launcher[1]);
+#endif
+}
+
 #ifdef _WIN32
 // A setup.exe signed for shipping (tests/release signs a copy with a
 // throwaway certificate) does the whole job as the unsigned one does.

@@ -13,6 +13,22 @@ using namespace testing_support;
 
 namespace {
 
+// A name as qdxpack shows it: control bytes and bytes above 0x7F escaped.
+std::string Shown(const std::string& name)
+{
+    std::string shown;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 class QdxpackPack : public ::testing::Test {
 protected:
     QdxpackPack() : scratch("qdxpack"), output(scratch / "output.txt") {}
@@ -186,10 +202,10 @@ TEST_F(QdxpackPack, CheckRefusesEveryReservedDeviceName)
     WriteBytes(pack, image.Build());
     EXPECT_EQ(1, Qdxpack({"check", pack}));
     for (const std::string& device : RESERVED_DEVICE_NAMES) {
-        EXPECT_NE(std::string::npos, said.find("'\\" + device + "': names a reserved device")) << device << " in: " << said;
+        EXPECT_NE(std::string::npos, said.find("'\\" + Shown(device) + "': names a reserved device")) << device << " in: " << said;
     }
     for (const std::string& near : NEAR_DEVICE_NAMES) {
-        EXPECT_EQ(std::string::npos, said.find("'\\" + near + "'")) << near << " in: " << said;
+        EXPECT_EQ(std::string::npos, said.find("'\\" + Shown(near) + "'")) << near << " in: " << said;
     }
     EXPECT_NE(std::string::npos, said.find(std::to_string(RESERVED_DEVICE_NAMES.size()) + " problems")) << said;
 }
@@ -220,7 +236,7 @@ TEST_F(QdxpackPack, ErrorsNameTheFileAndExitNonZero)
     EXPECT_FALSE(Exists(scratch / "p.qdx"));
     EXPECT_EQ(2, Qdxpack({"create", "only_one"}));
     EXPECT_EQ(0, Qdxpack({"create", "--help"}));
-    EXPECT_NE(std::string::npos, said.find("usage: qdxpack create DIR PACK")) << said;
+    EXPECT_NE(std::string::npos, said.find("usage: qdxpack create [--fast] [--codepage N] [--exclude PATTERN]... DIR PACK")) << said;
 }
 
 TEST_F(QdxpackPack, CreateRefusesWhatTheLauncherWouldNotUnpack)
@@ -253,7 +269,7 @@ TEST_F(QdxpackPack, CreateRefusesNamesAndLinksTheLauncherWouldSkip)
         WriteText(Join(tree, "Installer.exe"), "x");
         WriteText(tree + "/" + name, "refused");
         EXPECT_EQ(1, Qdxpack({"create", tree, scratch / "p.qdx"}));
-        EXPECT_NE(std::string::npos, said.find(name)) << said;
+        EXPECT_NE(std::string::npos, said.find(Shown(name))) << said;
         EXPECT_FALSE(Exists(scratch / "p.qdx"));
     }
     std::string tree = scratch / "linked";

@@ -2,16 +2,13 @@
 #include <cstring>
 
 #include "commands.h"
+#include "pack_tool.h"
 
-bool fastParseRequested = false;
-
-bool TakesFastOption(const char* command)
-{
-    return strcmp(command, "compress") == 0 || strcmp(command, "create") == 0;
-}
+Options options = {false, false, false, false, 0, {}, "", ""};
 
 void ReportFileError(const char* file, const char* problem)
 {
+    ClearProgressLine();
     fprintf(stderr, "qdxpack: %s: %s\n", file, problem);
 }
 
@@ -27,12 +24,8 @@ bool HasOperands(const char* command, int operandCount, int expected)
         return true;
     }
     char problem[96];
-    snprintf(problem, sizeof problem, "expects %d operands, got %d", expected, operandCount);
+    snprintf(problem, sizeof problem, "expects %d %s, got %d", expected, expected == 1 ? "operand" : "operands",
+             operandCount);
     ReportUsageError(command, problem);
     return false;
-}
-
-bool SamePath(const char* first, const char* second)
-{
-    return strcmp(first, second) == 0;
 }

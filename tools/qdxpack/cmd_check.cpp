@@ -1,7 +1,9 @@
 // qdxpack check PACK: everything the launcher would meet, checked ahead.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "decoder/decoder.h"
@@ -12,8 +14,10 @@ const char CHECK_HELP[] =
     "launcher skips names that could leave its folder or that Windows treats\n"
     "specially), that each folder comes after its parent and each file's folder\n"
     "is in the table, that every entry lies inside the pack, and it decodes\n"
-    "every entry completely. Prints each problem with the row's name; exits 0\n"
-    "only when the pack is sound.\n";
+    "every entry completely, that no two rows share stored bytes, and that no\n"
+    "name holds a NUL or control byte. Prints each problem with the row's name\n"
+    "(control bytes and bytes above 0x7F escaped, or as UTF-8 with --codepage N);\n"
+    "exits 0 only when the pack is sound.\n";
 
 namespace {
 
@@ -30,13 +34,22 @@ std::string Folded(const std::string& name)
     return folded;
 }
 
+// Where a file row's stored bytes lie in the pack.
+struct StoredEntry {
+    int64_t start;
+    int64_t end;
+    const PackEntry* row;
+};
+
 struct Checker {
     const char* packPath;
     int problems;
 
-    void Problem(const char* kind, const char* name, const char* description)
+    void Problem(const char* kind, const PackEntry& row, const std::string& description)
     {
-        fprintf(stderr, "qdxpack: %s: %s row '%s': %s\n", packPath, kind, name, description);
+        ClearProgressLine();
+        fprintf(stderr, "qdxpack: %s: %s row '%s': %s\n", ShowName(packPath).c_str(), kind, ShowStored(row).c_str(),
+                description.c_str());
         ++problems;
     }
 
@@ -46,23 +59,26 @@ struct Checker {
     bool CheckName(const char* kind, const PackEntry& row, const std::set<std::string>& folders,
                    const std::set<std::string>& foldedFolders, std::set<std::string>* seen)
     {
-        const char* problem = PackNameProblem(row.name);
+        // The launcher reads a name only up to a NUL byte: what it would make is not what is stored.
+        const char* problem = strlen(row.name) != static_cast<size_t>(row.nameLength)
+                                  ? "has a NUL byte; the launcher would make only the part before it"
+                                  : PackNameProblem(row.name);
         if (problem != nullptr) {
-            Problem(kind, row.name, problem);
+            Problem(kind, row, problem);
             return false;
         }
         if (strlen(row.name) > static_cast<size_t>(MAX_CREATE_NAME_LENGTH)) {
-            Problem(kind, row.name, "is longer than 179 bytes and may not fit below the launcher's folders");
+            Problem(kind, row, "is longer than 179 bytes and may not fit below the launcher's folders");
         }
         if (!seen->insert(Folded(row.name)).second) {
-            Problem(kind, row.name, "the same name (ignoring case) stands in an earlier row");
+            Problem(kind, row, "the same name (ignoring case) stands in an earlier row");
         }
         std::string parent = ParentOf(row.name);
         // Windows would find a folder spelt in other letters, a file system
         // that tells case apart would not: a pack sound for one only is not
         // sound.
         if (!parent.empty() && folders.count(parent) == 0) {
-            Problem(kind, row.name,
+            Problem(kind, row,
                     foldedFolders.count(Folded(parent)) != 0
                         ? "its folder stands in the folder table before it only in other letter case"
                         : "its folder is not in the folder table before it");
@@ -78,18 +94,18 @@ struct Checker {
         FILE* copy = source.Open();
         FILE* decoded = output.Open();
         if (copy == nullptr || decoded == nullptr) {
-            Problem("file", row.name, "no scratch file to decode into");
+            Problem("file", row, "no scratch file to decode into");
             return;
         }
         // The copy is written through its own stream, by path.
         source.Close();
         if (CopyStoredEntry(source.path().c_str(), pack, static_cast<int32_t>(position), row.size) != EXTRACT_COMPLETE) {
-            Problem("file", row.name, "cannot copy the stored entry to a scratch file");
+            Problem("file", row, "cannot copy the stored entry to a scratch file");
             return;
         }
         copy = fopen(source.path().c_str(), "rb");
         if (copy == nullptr) {
-            Problem("file", row.name, "cannot read back the stored entry");
+            Problem("file", row, "cannot read back the stored entry");
             return;
         }
         int decodedWhole = DecompressStream(copy, decoded);
@@ -97,7 +113,7 @@ struct Checker {
         if (!decodedWhole) {
             char text[200];
             FormatDecodeFailure(&lastDecodeFailure, text, sizeof text);
-            Problem("file", row.name, text);
+            Problem("file", row, text);
             return;
         }
         fflush(decoded);
@@ -106,7 +122,7 @@ struct Checker {
             char text[160];
             snprintf(text, sizeof text, "decodes to %ld bytes although its length field says %lu", produced,
                      static_cast<unsigned long>(lastDecodeFailure.uncompressedSize));
-            Problem("file", row.name, text);
+            Problem("file", row, text);
         }
     }
 };
@@ -131,27 +147,46 @@ int RunCheck(const char* command, int operandCount, char** operands)
         }
     }
     bool hasInstaller = false;
+    std::vector<StoredEntry> entries;
     for (const PackEntry* row = tables.files.head; row != nullptr; row = row->next) {
         if (!checker.CheckName("file", *row, folders, foldedFolders, &seen)) continue;
         if (Folded(row->name) == "\\installer.exe") hasInstaller = true;
         int64_t position = 0;
         const char* problem = nullptr;
         if (!LocateEntry(tables, *row, &position, &problem)) {
-            checker.Problem("file", row->name, problem);
+            checker.Problem("file", *row, problem);
             continue;
         }
         checker.CheckEntry(pack, *row, position);
+        if (row->size > 0) entries.push_back({position, position + row->size, row});
+    }
+    // Entries shared by rows multiply what a small pack unpacks to; create
+    // never writes them.
+    std::sort(entries.begin(), entries.end(),
+              [](const StoredEntry& a, const StoredEntry& b) { return a.start < b.start; });
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const StoredEntry* reaching = &entries[0];
+        for (size_t j = 0; j < i; ++j) {
+            if (entries[j].end > reaching->end) reaching = &entries[j];
+        }
+        if (entries[i].start < reaching->end) {
+            checker.Problem("file", *entries[i].row,
+                            "its stored entry overlaps that of '" + ShowStored(*reaching->row) + "'");
+        }
     }
     fclose(pack);
     if (!hasInstaller) {
         fprintf(stderr, "qdxpack: warning: %s has no \\Installer.exe; the launcher will start nothing\n",
-                checker.packPath);
+                ShowName(checker.packPath).c_str());
     }
     if (checker.problems > 0) {
-        fprintf(stderr, "qdxpack: %s: %d %s\n", checker.packPath, checker.problems,
+        fprintf(stderr, "qdxpack: %s: %d %s\n", ShowName(checker.packPath).c_str(), checker.problems,
                 checker.problems == 1 ? "problem" : "problems");
         return EXIT_FAILED;
     }
-    printf("%s: sound: %d folders, %d files\n", checker.packPath, tables.folders.count, tables.files.count);
+    if (!options.quiet) {
+        printf("%s: sound: %d folders, %d files\n", ShowName(checker.packPath).c_str(), tables.folders.count,
+               tables.files.count);
+    }
     return EXIT_SUCCEEDED;
 }

@@ -1,33 +1,108 @@
-#include "encoder/encoder.h"
+// qdxpack compress IN OUT: one file in the compressed format.
+#include <cerrno>
+#include <cstring>
 
 #include "commands.h"
+#include "encoder/encoder.h"
+#include "output_file.h"
+#include "pack_tool.h"
 
 const char COMPRESS_HELP[] =
     "Writes the file IN in the compressed format (a 4-byte length, then the\n"
-    "code stream) as OUT, replacing OUT if it exists. On failure OUT is removed.\n"
-    "Inputs of 4 GiB or more do not fit the length field and are refused.\n"
+    "code stream) as OUT. OUT is written beside under a name of its own and\n"
+    "replaces an older OUT only once complete; a failed or interrupted run\n"
+    "leaves an older OUT as it was. IN and OUT may be '-' for the standard\n"
+    "input and output (a file named '-' is './-'); standard input is held in a\n"
+    "scratch file first, since the length comes first. A device or a FIFO as\n"
+    "OUT is written straight. Inputs of 4 GiB or more do not fit the length\n"
+    "field and are refused.\n"
     "Each code is the first of the cheapest coding, in bits, of the next 64 to\n"
     "128 bytes with the strings the dictionary holds (a code that takes the\n"
     "whole longest match counting a few bits less); --fast takes the longest\n"
     "string it can name instead, which is quicker and a few percent larger.\n";
 
+namespace {
+
+// Copies all of from into to (both open); false on a read or write error.
+bool CopyAll(FILE* from, FILE* to)
+{
+    char block[1 << 16];
+    size_t got = 0;
+    while ((got = fread(block, 1, sizeof block, from)) > 0) {
+        if (fwrite(block, 1, got, to) != got) return false;
+    }
+    return ferror(from) == 0;
+}
+
+}  // namespace
+
 int RunCompress(const char* command, int operandCount, char** operands)
 {
-    if (!HasOperands(command, operandCount, 2)) {
-        return EXIT_USAGE;
-    }
+    if (!HasOperands(command, operandCount, 2)) return EXIT_USAGE;
     const char* in = operands[0];
     const char* out = operands[1];
-    if (SamePath(in, out)) {
-        return ReportUsageError(command, "IN and OUT are the same file");
+
+    // The input: a regular file is read where it is; standard input, a FIFO
+    // or a device is held in a scratch file first.
+    FileFacts inputFacts = {KIND_MISSING, 0, 0, 0, false};
+    FILE* source = nullptr;
+    ScratchFile held;
+    bool fromStream = strcmp(in, "-") == 0;
+    if (!fromStream) {
+        int systemError = 0;
+        inputFacts = LookAt(in, true, &systemError);
+        if (inputFacts.kind == KIND_MISSING) {
+            ReportFileError(in, ("cannot be opened: " + SystemWords(systemError != 0 ? systemError : ENOENT)).c_str());
+            return EXIT_FAILED;
+        }
+        if (inputFacts.kind == KIND_FOLDER) {
+            ReportFileError(in, "is a folder");
+            return EXIT_FAILED;
+        }
+        source = fopen(in, "rb");
+        if (source == nullptr) {
+            ReportFileError(in, ("cannot be opened: " + SystemWords(errno)).c_str());
+            return EXIT_FAILED;
+        }
+        fromStream = inputFacts.kind == KIND_STREAM;
     }
-    if (CompressFile(in, out, fastParseRequested ? PARSE_GREEDY : PARSE_LOOKAHEAD)) {
-        return EXIT_SUCCEEDED;
+    if (fromStream) {
+        FILE* stream = source != nullptr ? source : OpenStandardInput();
+        FILE* copy = held.Open();
+        bool copied = copy != nullptr && CopyAll(stream, copy) && fflush(copy) == 0 && fseek(copy, 0, SEEK_SET) == 0;
+        if (source != nullptr) fclose(source);
+        if (!copied) {
+            ReportFileError(strcmp(in, "-") == 0 ? "standard input" : in, "cannot be held in a scratch file");
+            return EXIT_FAILED;
+        }
+        source = copy;
     }
-    char problem[256];
-    FormatCompressFailure(&lastCompressFailure, problem, sizeof problem);
-    const CompressFailureKind kind = lastCompressFailure.kind;
-    const bool aboutOutput = kind == COMPRESS_DESTINATION_NOT_CREATED || kind == COMPRESS_WRITE_FAILED;
-    ReportFileError(aboutOutput ? out : in, problem);
-    return EXIT_FAILED;
+
+    Output output;
+    if (!OpenOutput(out, OUTPUT_STREAMS_TOO, inputFacts.kind == KIND_REGULAR ? &inputFacts : nullptr, &output)) {
+        if (source != held.stream()) fclose(source);
+        return EXIT_FAILED;
+    }
+    // The length field is filled in after the codes, so a stream gets the
+    // finished bytes from a scratch file.
+    ScratchFile staged;
+    FILE* destination = output.straight ? staged.Open() : output.stream;
+    uint64_t stored = 0;
+    bool compressed = destination != nullptr &&
+                      CompressStream(source, destination, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
+    if (source != held.stream()) fclose(source);
+    if (!compressed) {
+        char problem[256];
+        FormatCompressFailure(&lastCompressFailure, problem, sizeof problem);
+        bool aboutOutput = destination == nullptr || lastCompressFailure.kind == COMPRESS_WRITE_FAILED;
+        ReportFileError(aboutOutput ? out : (strcmp(in, "-") == 0 ? "standard input" : in), problem);
+        AbandonOutput(&output);
+        return EXIT_FAILED;
+    }
+    if (output.straight && (fseek(destination, 0, SEEK_SET) != 0 || !CopyAll(destination, output.stream))) {
+        ReportFileError(out, ("cannot be written: " + SystemWords(errno)).c_str());
+        AbandonOutput(&output);
+        return EXIT_FAILED;
+    }
+    return FinishOutput(&output) ? EXIT_SUCCEEDED : EXIT_FAILED;
 }

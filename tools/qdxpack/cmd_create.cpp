@@ -1,11 +1,15 @@
 // qdxpack create DIR PACK: a pack of a folder tree, as the launcher reads it.
 #include <algorithm>
+#include <cerrno>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "encoder/encoder.h"
+#include "code_page.h"
+#include "output_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
 
@@ -29,70 +33,187 @@ const char CREATE_HELP[] =
 namespace {
 
 struct TreeEntry {
-    std::string storedName;  // "\dir\file", backslashes
+    std::string storedName;  // "\\dir\\file", backslashes, in the pack's code page
+    std::string relative;    // "dir/file", as found here, for patterns and messages
     std::string path;        // where it is on this system
     bool folder;
-    uint64_t size;
+    FileFacts facts;         // as the walk saw it, links not followed
 };
 
-// Gathers every folder and file below folder into entries; reports each thing
-// that cannot go into a pack and counts it in *refused.
-void WalkTree(const std::string& folder, const std::string& storedPrefix, std::vector<TreeEntry>* entries,
-              int* refused)
+// What the walk needs besides the tree: the PACK it must not read, and a
+// count of what it refused.
+struct Walk {
+    std::string packPath;
+    FileFacts pack;        // the existing PACK, or KIND_MISSING
+    FileFacts packFolder;  // the folder PACK is written in
+    int refused;
+    std::vector<TreeEntry> entries;
+};
+
+// A shell pattern: '*' any run of bytes, '?' one byte, "[...]" one of a set
+// (a leading '!' or '^' negates, "a-z" ranges), '\\' takes the next byte as
+// it is. '*' and '?' match '/' too, so "*.log" also matches "logs/x.log".
+bool MatchesPattern(const char* pattern, const char* text)
 {
+    for (; *pattern != '\0'; ++pattern, ++text) {
+        if (*pattern == '*') {
+            while (pattern[1] == '*') ++pattern;
+            if (pattern[1] == '\0') return true;
+            for (const char* rest = text; ; ++rest) {
+                if (MatchesPattern(pattern + 1, rest)) return true;
+                if (*rest == '\0') return false;
+            }
+        }
+        if (*text == '\0') return false;
+        if (*pattern == '?') continue;
+        if (*pattern == '[') {
+            const char* set = pattern + 1;
+            bool negated = *set == '!' || *set == '^';
+            if (negated) ++set;
+            bool found = false;
+            const char* at = set;
+            for (; *at != '\0' && (*at != ']' || at == set); ++at) {
+                if (at[1] == '-' && at[2] != ']' && at[2] != '\0') {
+                    found = found || (static_cast<unsigned char>(*text) >= static_cast<unsigned char>(at[0]) &&
+                                      static_cast<unsigned char>(*text) <= static_cast<unsigned char>(at[2]));
+                    at += 2;
+                } else {
+                    found = found || *at == *text;
+                }
+            }
+            if (*at != ']') return *pattern == *text && MatchesPattern(pattern + 1, text + 1);
+            if (found == negated) return false;
+            pattern = at;
+            continue;
+        }
+        if (*pattern == '\\' && pattern[1] != '\0') ++pattern;
+        if (*pattern != *text) return false;
+    }
+    return *text == '\0';
+}
+
+// Whether --exclude drops relative (with '/'), by its whole relative path or
+// its base name.
+bool Excluded(const std::string& relative)
+{
+    size_t cut = relative.find_last_of('/');
+    std::string base = cut == std::string::npos ? relative : relative.substr(cut + 1);
+    for (const std::string& pattern : options.excludes) {
+        if (MatchesPattern(pattern.c_str(), relative.c_str()) || MatchesPattern(pattern.c_str(), base.c_str())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Refuse(Walk* walk, const std::string& path, const std::string& problem)
+{
+    ReportFileError(ShowName(path).c_str(), problem.c_str());
+    ++walk->refused;
+}
+
+// The name as the pack stores it: in the code page given, or plain ASCII.
+// Returns false after refusing the entry.
+bool StoredSpelling(Walk* walk, const std::string& path, const std::string& name, std::string* stored)
+{
+    if (options.codePage != 0) {
+        if (Utf8ToCodePage(options.codePage, name, stored)) return true;
+        Refuse(walk, path,
+               "cannot be packed: its name has a letter that code page " + std::to_string(options.codePage) +
+                   " cannot spell exactly (or would split at a backslash byte)");
+        return false;
+    }
+    for (unsigned char c : name) {
+        if (c >= 0x80) {
+            Refuse(walk, path,
+                   "cannot be packed: its name has letters outside ASCII; give the code page of the Windows it "
+                   "will run on, for example --codepage 1252");
+            return false;
+        }
+    }
+    *stored = name;
+    return true;
+}
+
+// Gathers every folder and file below folder into walk->entries; reports
+// each thing that cannot go into a pack and counts it.
+void WalkTree(const std::string& folder, const std::string& storedPrefix, const std::string& relativePrefix,
+              Walk* walk)
+{
+    bool besidePack = SameFile(LookAt(folder.c_str(), true), walk->packFolder);
     std::string pattern = folder + PATH_SEPARATOR + "*.*";
     WIN32_FIND_DATAA found;
     HANDLE listing = FindFirstFileA(pattern.c_str(), &found);
     if (listing == INVALID_HANDLE_VALUE || listing == nullptr) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-            ReportFileError(folder.c_str(), "cannot be listed");
-            ++*refused;
-        }
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) Refuse(walk, folder, "cannot be listed");
         return;
     }
     do {
         std::string name = found.cFileName;
         if (name == "." || name == "..") continue;
         std::string path = folder + PATH_SEPARATOR + name;
-        std::string stored = storedPrefix + "\\" + name;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            ReportFileError(path.c_str(), "is a link; the launcher unpacks only plain files and folders");
-            ++*refused;
+        std::string relative = relativePrefix.empty() ? name : relativePrefix + "/" + name;
+        if (Excluded(relative)) continue;
+        FileFacts facts = LookAt(path.c_str(), false);
+        // The pack being replaced, and part files of earlier runs, are ours, not the payload's.
+        if (facts.kind == KIND_REGULAR && SameFile(facts, walk->pack)) continue;
+        if (facts.kind == KIND_REGULAR && besidePack && IsPartFileOf(name, walk->packPath)) {
+            fprintf(stderr, "qdxpack: warning: %s: not packed: a part file of an earlier run\n",
+                    ShowName(path).c_str());
             continue;
         }
+        if (facts.kind == KIND_LINK || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            Refuse(walk, path, "is a link; the launcher unpacks only plain files and folders");
+            continue;
+        }
+        if (facts.kind != KIND_REGULAR && facts.kind != KIND_FOLDER) {
+            Refuse(walk, path, facts.kind == KIND_MISSING ? "vanished while the folder was read"
+                                                          : "is not a regular file or folder");
+            continue;
+        }
+        std::string spelt;
+        if (!StoredSpelling(walk, path, name, &spelt)) continue;
+        std::string stored = storedPrefix + "\\" + spelt;
         const char* problem = nullptr;
-        if (name.find('\\') != std::string::npos) problem = "has a backslash in its name";
+        if (name.find('\\') != std::string::npos) problem = "has a backslash";
         else problem = PackNameProblem(stored.c_str());
         if (problem == nullptr && stored.size() > static_cast<size_t>(MAX_CREATE_NAME_LENGTH)) {
-            problem = "has a relative path too long for the launcher's folders (more than 179 bytes)";
+            problem = "makes a relative path too long for the launcher's folders (more than 179 bytes)";
         }
         if (problem != nullptr) {
-            char text[200];
-            snprintf(text, sizeof text, "cannot be packed: its name %s", problem);
-            ReportFileError(path.c_str(), text);
-            ++*refused;
+            Refuse(walk, path, std::string("cannot be packed: its name ") + problem);
             continue;
         }
-        bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        uint64_t size = 0;
-        if (!isFolder) {
-            std::error_code error;
-            size = fs::file_size(path, error);
-            if (error) {
-                ReportFileError(path.c_str(), "cannot be read");
-                ++*refused;
-                continue;
-            }
-            if (size > MAX_UNCOMPRESSED_SIZE) {
-                ReportFileError(path.c_str(), "is 4 GiB or larger, more than a pack can hold");
-                ++*refused;
-                continue;
-            }
+        bool isFolder = facts.kind == KIND_FOLDER;
+        if (!isFolder && facts.size > MAX_UNCOMPRESSED_SIZE) {
+            Refuse(walk, path, "is 4 GiB or larger, more than a pack can hold");
+            continue;
         }
-        entries->push_back({stored, path, isFolder, size});
-        if (isFolder) WalkTree(path, stored, entries, refused);
+        walk->entries.push_back({stored, relative, path, isFolder, facts});
+        if (isFolder) WalkTree(path, stored, relative, walk);
     } while (FindNextFileA(listing, &found));
     FindClose(listing);
+}
+
+// Names that Windows takes for one: the same letters in other case.
+// Returns the number of twins reported.
+int ReportCaseTwins(const std::vector<TreeEntry>& entries)
+{
+    std::map<std::string, const TreeEntry*> seen;
+    int twins = 0;
+    for (const TreeEntry& entry : entries) {
+        // Folded as found here, not in the pack's code page, whose double-byte
+        // letters may have ASCII letters as trail bytes.
+        std::string folded = entry.relative;
+        for (char& c : folded) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        auto inserted = seen.insert({folded, &entry});
+        if (inserted.second) continue;
+        std::string problem = "cannot be packed beside " + ShowName(inserted.first->second->path) +
+                              ": the names differ only in letter case, and Windows takes them for one";
+        ReportFileError(ShowName(entry.path).c_str(), problem.c_str());
+        ++twins;
+    }
+    return twins;
 }
 
 void PutUint32(FILE* out, uint32_t value)
@@ -136,24 +257,31 @@ bool HasInstaller(const std::vector<const TreeEntry*>& files)
     return false;
 }
 
-// Writes the pack into partPath: tables first (their size is known from the
-// names), entries after them in table order. Returns true on success.
-bool WritePack(const char* packName, const std::string& partPath, const std::vector<const TreeEntry*>& folders,
-               const std::vector<const TreeEntry*>& files)
+// What a pack came to, for the summary line.
+struct PackTotals {
+    uint64_t folders;
+    uint64_t files;
+    uint64_t stored;
+    uint64_t uncompressed;
+    std::vector<std::string> grown;  // files stored larger than they are
+};
+
+// Writes the pack into out (a fresh part file): tables first (their size is
+// known from the names), entries after them in table order. Each file is
+// opened as the walk saw it. Returns true on success, after reporting
+// otherwise.
+bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntry*>& folders,
+               const std::vector<const TreeEntry*>& files, PackTotals* totals)
 {
-    FILE* out = fopen(partPath.c_str(), "wb");
-    if (out == nullptr) {
-        ReportFileError(packName, "cannot be created");
-        return false;
-    }
     uint64_t tableBytes = 8;
     uint64_t totalBytes = 0;
     for (const TreeEntry* folder : folders) tableBytes += 12 + folder->storedName.size();
     for (const TreeEntry* file : files) {
         tableBytes += 12 + file->storedName.size();
-        totalBytes += file->size;
+        totalBytes += file->facts.size;
     }
     bool ok = fseek(out, static_cast<long>(tableBytes), SEEK_SET) == 0;
+    if (!ok) ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
     std::vector<FileRow> rows;
     uint64_t offset = 0;
     Progress progress("create", files.size(), totalBytes);
@@ -164,43 +292,52 @@ bool WritePack(const char* packName, const std::string& partPath, const std::vec
             ok = false;
             break;
         }
-        FILE* source = fopen(file->path.c_str(), "rb");
+        uint64_t size = 0;
+        std::string problem;
+        FILE* source = OpenAsWalked(file->path.c_str(), file->facts, &size, &problem);
+        if (source != nullptr && size != file->facts.size) {
+            fclose(source);
+            source = nullptr;
+            problem = "changed while the folder was packed; it is not packed";
+        }
         if (source == nullptr) {
-            ReportFileError(file->path.c_str(), "cannot be opened");
+            ReportFileError(ShowName(file->path).c_str(), problem.c_str());
             ok = false;
             break;
         }
         uint64_t stored = 0;
-        int compressed = CompressStream(source, out, &stored, fastParseRequested ? PARSE_GREEDY : PARSE_LOOKAHEAD);
+        int compressed = CompressStream(source, out, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
         fclose(source);
         if (!compressed) {
-            char problem[200];
-            FormatCompressFailure(&lastCompressFailure, problem, sizeof problem);
+            char text[200];
+            FormatCompressFailure(&lastCompressFailure, text, sizeof text);
             bool aboutOutput = lastCompressFailure.kind == COMPRESS_WRITE_FAILED;
-            ReportFileError(aboutOutput ? packName : file->path.c_str(), problem);
+            ReportFileError(aboutOutput ? packName : ShowName(file->path).c_str(), text);
             ok = false;
             break;
         }
         if (stored > 0xFFFFFFFFu) {
-            ReportFileError(file->path.c_str(), "compresses to 4 GiB or more, more than a pack can hold");
+            ReportFileError(ShowName(file->path).c_str(), "compresses to 4 GiB or more, more than a pack can hold");
             ok = false;
             break;
         }
         rows.push_back({file, static_cast<uint32_t>(offset), static_cast<uint32_t>(stored)});
         offset += stored;
-        progress.Advance(file->size);
+        totals->stored += stored;
+        totals->uncompressed += size;
+        // Small files always grow by their length field; name only the ones worth knowing.
+        if (size >= 1024 && stored > size) totals->grown.push_back(file->relative);
+        progress.Advance(size);
     }
     progress.Finish();
     if (ok) {
         ok = fseek(out, 0, SEEK_SET) == 0;
         WriteTables(out, folders, rows);
         ok = ok && ferror(out) == 0;
-        if (!ok) ReportFileError(packName, "cannot be written");
+        if (!ok) ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
     }
-    if (fclose(out) != 0 && ok) {
-        ReportFileError(packName, "cannot be written");
-        ok = false;
-    }
+    totals->folders = folders.size();
+    totals->files = files.size();
     return ok;
 }
 
@@ -209,56 +346,71 @@ bool WritePack(const char* packName, const std::string& partPath, const std::vec
 int RunCreate(const char* command, int operandCount, char** operands)
 {
     if (!HasOperands(command, operandCount, 2)) return EXIT_USAGE;
-    std::string dir = operands[0];
-    const char* pack = operands[1];
+    return CreatePack(operands[0], operands[1], false);
+}
+
+int CreatePack(const char* dirOperand, const char* pack, bool installerRequired)
+{
+    std::string dir = dirOperand;
     while (dir.size() > 1 && (dir.back() == '/' || dir.back() == PATH_SEPARATOR)) dir.pop_back();
 
-    DWORD attributes = GetFileAttributesA(dir.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        ReportFileError(dir.c_str(), "is not a folder");
+    FileFacts top = LookAt(dir.c_str(), true);
+    if (top.kind != KIND_FOLDER) {
+        ReportFileError(ShowName(dir).c_str(), top.kind == KIND_MISSING ? "does not exist" : "is not a folder");
         return EXIT_FAILED;
     }
 
-    std::vector<TreeEntry> entries;
-    int refused = 0;
-    WalkTree(dir, "", &entries, &refused);
-    std::error_code error;
-    fs::path packPath = fs::weakly_canonical(fs::path(pack), error);
-    std::vector<TreeEntry> kept;
-    for (TreeEntry& entry : entries) {
-        // An earlier pack inside DIR is not packed into the new one.
-        if (!entry.folder && !error && fs::weakly_canonical(fs::path(entry.path), error) == packPath) continue;
-        kept.push_back(std::move(entry));
-    }
-    if (refused > 0) {
-        fprintf(stderr, "qdxpack: %s: not packed: %d %s the launcher would not unpack\n", dir.c_str(), refused,
-                refused == 1 ? "entry" : "entries");
+    Walk walk;
+    walk.packPath = pack;
+    walk.pack = LookAt(pack, true);
+    std::string packFolder = pack;
+    size_t cut = packFolder.find_last_of("/\\");
+    packFolder = cut == std::string::npos ? "." : cut == 0 ? packFolder.substr(0, 1) : packFolder.substr(0, cut);
+    walk.packFolder = LookAt(packFolder.c_str(), true);
+    walk.refused = 0;
+    WalkTree(dir, "", "", &walk);
+    std::sort(walk.entries.begin(), walk.entries.end(),
+              [](const TreeEntry& a, const TreeEntry& b) { return a.storedName < b.storedName; });
+    walk.refused += ReportCaseTwins(walk.entries);
+    if (walk.refused > 0) {
+        fprintf(stderr, "qdxpack: %s: not packed: %d %s the launcher would not unpack as they are\n",
+                ShowName(dir).c_str(), walk.refused, walk.refused == 1 ? "entry" : "entries");
         return EXIT_FAILED;
     }
-    std::sort(kept.begin(), kept.end(),
-              [](const TreeEntry& a, const TreeEntry& b) { return a.storedName < b.storedName; });
     std::vector<const TreeEntry*> folders;
     std::vector<const TreeEntry*> files;
-    for (const TreeEntry& entry : kept) (entry.folder ? folders : files).push_back(&entry);
+    for (const TreeEntry& entry : walk.entries) (entry.folder ? folders : files).push_back(&entry);
     if (folders.size() > INT32_MAX || files.size() > INT32_MAX) {
-        ReportFileError(dir.c_str(), "has more entries than a pack can count");
+        ReportFileError(ShowName(dir).c_str(), "has more entries than a pack can count");
         return EXIT_FAILED;
     }
     if (!HasInstaller(files)) {
+        if (installerRequired) {
+            ReportFileError(ShowName(dir).c_str(), "has no Installer.exe at its top; the launcher would start nothing");
+            return EXIT_FAILED;
+        }
         fprintf(stderr, "qdxpack: warning: %s has no Installer.exe at its top; the launcher will start nothing\n",
-                dir.c_str());
+                ShowName(dir).c_str());
     }
 
-    std::string partPath = std::string(pack) + ".part";
-    if (!WritePack(pack, partPath, folders, files)) {
-        fs::remove(partPath, error);
+    Output output;
+    if (!OpenOutput(pack, OUTPUT_FILES_ONLY, nullptr, &output)) return EXIT_FAILED;
+    PackTotals totals = {0, 0, 0, 0, {}};
+    if (!WritePack(pack, output.stream, folders, files, &totals)) {
+        AbandonOutput(&output);
         return EXIT_FAILED;
     }
-    fs::rename(partPath, pack, error);
-    if (error) {
-        ReportFileError(pack, "cannot be replaced with the new pack");
-        fs::remove(partPath, error);
-        return EXIT_FAILED;
+    if (!FinishOutput(&output)) return EXIT_FAILED;
+    if (!options.quiet) {
+        for (const std::string& grown : totals.grown) {
+            fprintf(stderr, "qdxpack: warning: %s grew when packed (compressed already?); the format has no stored mode\n",
+                    ShowName(grown).c_str());
+        }
+        fprintf(stderr, "%s: %llu %s, %llu %s, %s from %s (%s)\n", ShowName(pack).c_str(),
+                static_cast<unsigned long long>(totals.folders), totals.folders == 1 ? "folder" : "folders",
+                static_cast<unsigned long long>(totals.files), totals.files == 1 ? "file" : "files",
+                FormatSize(totals.stored).c_str(), FormatSize(totals.uncompressed).c_str(),
+                FormatRatio(totals.stored, totals.uncompressed).c_str());
     }
     return EXIT_SUCCEEDED;
 }

@@ -1,29 +1,60 @@
-#include "decoder/decoder.h"
+// qdxpack decompress IN OUT: one compressed file decoded.
+#include <cerrno>
+#include <cstring>
 
 #include "commands.h"
+#include "decoder/decoder.h"
+#include "output_file.h"
+#include "pack_tool.h"
 
 const char DECOMPRESS_HELP[] =
-    "Decodes the compressed file IN into OUT, replacing OUT if it exists.\n"
-    "A damaged or truncated IN is reported with the code, the entry count and\n"
-    "the output offset where decoding stopped; OUT is removed then.\n";
+    "Decodes the compressed file IN into OUT. OUT is written beside under a\n"
+    "name of its own and replaces an older OUT only once complete: a damaged\n"
+    "or truncated IN, reported with the code, the entry count and the output\n"
+    "offset where decoding stopped, or an interrupted run, leaves an older OUT\n"
+    "as it was. IN and OUT may be '-' for the standard input and output (a\n"
+    "file named '-' is './-'). A device or a FIFO as OUT is written straight.\n";
 
 int RunDecompress(const char* command, int operandCount, char** operands)
 {
-    if (!HasOperands(command, operandCount, 2)) {
-        return EXIT_USAGE;
-    }
+    if (!HasOperands(command, operandCount, 2)) return EXIT_USAGE;
     const char* in = operands[0];
     const char* out = operands[1];
-    if (SamePath(in, out)) {
-        return ReportUsageError(command, "IN and OUT are the same file");
+    const char* inName = strcmp(in, "-") == 0 ? "standard input" : in;
+
+    FileFacts inputFacts = {KIND_MISSING, 0, 0, 0, false};
+    FILE* source = nullptr;
+    if (strcmp(in, "-") == 0) {
+        source = OpenStandardInput();
+    } else {
+        int systemError = 0;
+        inputFacts = LookAt(in, true, &systemError);
+        if (inputFacts.kind == KIND_FOLDER) {
+            ReportFileError(in, "is a folder");
+            return EXIT_FAILED;
+        }
+        source = inputFacts.kind == KIND_MISSING ? nullptr : fopen(in, "rb");
+        if (source == nullptr) {
+            int error = inputFacts.kind == KIND_MISSING && systemError == 0 ? ENOENT : errno;
+            ReportFileError(in, ("cannot be opened: " + SystemWords(error)).c_str());
+            return EXIT_FAILED;
+        }
     }
-    if (DecompressFile(in, out)) {
-        return EXIT_SUCCEEDED;
+
+    Output output;
+    if (!OpenOutput(out, OUTPUT_STREAMS_TOO, inputFacts.kind == KIND_REGULAR ? &inputFacts : nullptr, &output)) {
+        if (source != stdin) fclose(source);
+        return EXIT_FAILED;
     }
-    char problem[256];
-    FormatDecodeFailure(&lastDecodeFailure, problem, sizeof problem);
-    const DecodeFailureKind kind = lastDecodeFailure.kind;
-    const bool aboutOutput = kind == DECODE_DESTINATION_NOT_CREATED || kind == DECODE_WRITE_FAILED;
-    ReportFileError(aboutOutput ? out : in, problem);
-    return EXIT_FAILED;
+    int decoded = DecompressStream(source, output.stream);
+    if (source != stdin) fclose(source);
+    if (!decoded) {
+        char problem[256];
+        FormatDecodeFailure(&lastDecodeFailure, problem, sizeof problem);
+        bool aboutOutput = lastDecodeFailure.kind == DECODE_WRITE_FAILED;
+        ReportFileError(aboutOutput ? out : inName, problem);
+        AbandonOutput(&output);
+        return EXIT_FAILED;
+    }
+    return FinishOutput(&output) ? EXIT_SUCCEEDED : EXIT_FAILED;
 }

@@ -1,19 +1,28 @@
 // qdxpack extract PACK DIR: unpacks exactly as the launcher does.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "code_page.h"
 #include "commands.h"
 #include "decoder/decoder.h"
 #include "pack_tool.h"
-
-namespace fs = std::filesystem;
+#include "platform/platform.h"
+#include "safe_files.h"
 
 const char EXTRACT_HELP[] =
     "Unpacks PACK into DIR with the launcher's own reader, through a staging\n"
     "folder in the temporary folder, so DIR holds exactly what the launcher\n"
-    "would install. DIR is created if missing; existing files in it are\n"
-    "replaced by the pack's. Rows the launcher skips and entries that do not\n"
-    "decode are reported, and then the exit code is 1.\n";
+    "would install. DIR must not exist or must be empty; it is made only once\n"
+    "the pack's tables have been read. With --force DIR may hold files: each\n"
+    "file of the pack replaces one there as a whole, and a link in DIR is never\n"
+    "written through. Files are unpacked into a folder of their own beside DIR\n"
+    "and moved in only when complete, so no file cut short ever stands under\n"
+    "its name, also when the run is interrupted. Rows the launcher skips and\n"
+    "entries that do not decode are reported, and then the exit code is 1.\n"
+    "--codepage N writes and shows the names as UTF-8 from that Windows code\n"
+    "page.\n";
 
 namespace {
 
@@ -25,17 +34,108 @@ struct ExtractProblems {
 void ReportProblem(void* context, const char* subject, const char* description)
 {
     ExtractProblems* problems = static_cast<ExtractProblems*>(context);
-    fprintf(stderr, "qdxpack: %s: %s: %s\n", problems->packPath, subject, description);
+    ReportFileError(ShowStored(subject, strlen(subject)).c_str(), description);
     ++problems->count;
 }
 
 void ReportDecodeFailure(void* context, const char* destination, const DecodeFailure* failure)
 {
-    char description[200];
-    FormatDecodeFailure(failure, description, sizeof description);
-    char text[260];
-    snprintf(text, sizeof text, "does not decode, so it is not installed: %s", description);
-    ReportProblem(context, destination, text);
+    std::string text;
+    if (failure->kind == DECODE_DESTINATION_NOT_CREATED || failure->kind == DECODE_WRITE_FAILED) {
+        text = "cannot be written: " + SystemWords(failure->systemError);
+    } else {
+        char description[200];
+        FormatDecodeFailure(failure, description, sizeof description);
+        text = std::string("does not decode, so it is not installed: ") + description;
+    }
+    ExtractProblems* problems = static_cast<ExtractProblems*>(context);
+    ReportFileError(ShowName(destination).c_str(), text.c_str());
+    ++problems->count;
+}
+
+// The staging folder goes with an interrupt too.
+void TrackStaging(void*, const char* folder, int made)
+{
+    if (made) {
+        RemoveOnInterrupt(folder, true);
+    } else {
+        KeepAfterInterrupt(folder);
+    }
+}
+
+// The first name found in folder, or "" when it is empty.
+std::string FirstEntry(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE listing = FindFirstFileA((folder + PATH_SEPARATOR + "*.*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE || listing == nullptr) return "";
+    std::string found;
+    do {
+        if (strcmp(entry.cFileName, ".") != 0 && strcmp(entry.cFileName, "..") != 0) found = entry.cFileName;
+    } while (found.empty() && FindNextFileA(listing, &entry));
+    FindClose(listing);
+    return found;
+}
+
+// Moves everything unpacked into from over into to, file by file: a file
+// replaces one there in a single rename; a folder there is merged into; a
+// link there, or anything else in the way, is left as it is and reported.
+int MoveInto(const std::string& from, const std::string& to)
+{
+    int refused = 0;
+    WIN32_FIND_DATAA entry;
+    HANDLE listing = FindFirstFileA((from + PATH_SEPARATOR + "*.*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE || listing == nullptr) return 0;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string source = from + PATH_SEPARATOR + name;
+        // With --codepage the names are written as this system spells them.
+        std::string spelt = name;
+        if (options.codePage != 0 && FileNamesAreUtf8() && !CodePageToUtf8(options.codePage, name, &spelt)) {
+            spelt = name;
+        }
+        std::string target = to + PATH_SEPARATOR + spelt;
+        FileFacts there = LookAt(target.c_str(), false);
+        bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        std::string problem;
+        if (there.kind == KIND_LINK) {
+            ReportFileError(ShowName(target).c_str(), "is a link; nothing is written through it");
+            ++refused;
+        } else if (folder && there.kind == KIND_FOLDER) {
+            refused += MoveInto(source, target);
+        } else if (there.kind == KIND_FOLDER || there.kind == KIND_STREAM || (folder && there.kind != KIND_MISSING)) {
+            ReportFileError(ShowName(target).c_str(), "is in the way of the pack's entry of that name; it is left as it is");
+            ++refused;
+        } else if (!ReplaceWith(source, target, &problem)) {
+            ReportFileError(ShowName(target).c_str(), problem.c_str());
+            ++refused;
+        }
+    } while (FindNextFileA(listing, &entry));
+    FindClose(listing);
+    return refused;
+}
+
+void RemoveFolderTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE listing = FindFirstFileA((folder + PATH_SEPARATOR + "*.*").c_str(), &entry);
+    if (listing != INVALID_HANDLE_VALUE && listing != nullptr) {
+        do {
+            std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string child = folder + PATH_SEPARATOR + name;
+            bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                            (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            if (isFolder) {
+                RemoveFolderTree(child);
+            } else {
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(listing, &entry));
+        FindClose(listing);
+    }
+    RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace
@@ -44,28 +144,56 @@ int RunExtract(const char* command, int operandCount, char** operands)
 {
     if (!HasOperands(command, operandCount, 2)) return EXIT_USAGE;
     const char* packPath = operands[0];
-    std::error_code error;
-    fs::path dir = fs::absolute(fs::path(operands[1]), error);
-    if (!error) fs::create_directories(dir, error);
-    if (error || !fs::is_directory(dir, error)) {
-        ReportFileError(operands[1], "cannot be made as a folder");
-        return EXIT_FAILED;
-    }
-    FILE* probe = fopen(packPath, "rb");
-    if (probe == nullptr) {
-        ReportFileError(packPath, "cannot be opened");
-        return EXIT_FAILED;
-    }
-    fclose(probe);
+    std::string dir = operands[1];
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == PATH_SEPARATOR)) dir.pop_back();
 
+    // The tables first: nothing is made for a file that is no pack.
+    {
+        PackTables tables;
+        FILE* pack = OpenPackTables(packPath, &tables);
+        if (pack == nullptr) return EXIT_FAILED;
+        fclose(pack);
+    }
+    FileFacts there = LookAt(dir.c_str(), false);
+    if (there.kind == KIND_LINK) {
+        ReportFileError(ShowName(dir).c_str(), "is a link; name the folder it leads to");
+        return EXIT_FAILED;
+    }
+    if (there.kind != KIND_MISSING && there.kind != KIND_FOLDER) {
+        ReportFileError(ShowName(dir).c_str(), "is not a folder");
+        return EXIT_FAILED;
+    }
+    if (there.kind == KIND_FOLDER && !options.force) {
+        std::string found = FirstEntry(dir);
+        if (!found.empty()) {
+            std::string problem = "is not empty (it holds " + ShowName(found) +
+                                  "); give an empty or new folder, or --force to replace files in it";
+            ReportFileError(ShowName(dir).c_str(), problem.c_str());
+            return EXIT_FAILED;
+        }
+    }
+    std::error_code error;
+    if (there.kind == KIND_MISSING && !std::filesystem::create_directories(dir, error)) {
+        ReportFileError(ShowName(dir).c_str(), ("cannot be made as a folder: " + error.message()).c_str());
+        return EXIT_FAILED;
+    }
+
+    std::string unpacked;
+    std::string problem;
+    if (!CreatePartFolder(dir + PATH_SEPARATOR + "unpacking", &unpacked, &problem)) {
+        ReportFileError(ShowName(dir).c_str(), problem.c_str());
+        return EXIT_FAILED;
+    }
+    RemoveOnInterrupt(unpacked, true);
     ExtractProblems problems = {packPath, 0};
-    ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems};
-    std::string folder = dir.string();
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    ExtractOutcome outcome = ExtractPack(packPath, folder.c_str(), &report);
+    ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems, TrackStaging};
+    ExtractOutcome outcome = ExtractPack(packPath, unpacked.c_str(), &report);
     if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
+    problems.count += MoveInto(unpacked, dir);
+    RemoveFolderTree(unpacked);
+    KeepAfterInterrupt(unpacked);
     if (problems.count > 0) {
-        fprintf(stderr, "qdxpack: %s: %d %s skipped or failed\n", packPath, problems.count,
+        fprintf(stderr, "qdxpack: %s: %d %s skipped or failed\n", ShowName(packPath).c_str(), problems.count,
                 problems.count == 1 ? "entry" : "entries");
         return EXIT_FAILED;
     }

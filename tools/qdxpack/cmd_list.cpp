@@ -1,13 +1,21 @@
 // qdxpack list PACK: the rows of a pack, one a line, with totals.
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "code_page.h"
 #include "commands.h"
 #include "pack_tool.h"
 
 const char LIST_HELP[] =
     "Lists the rows of PACK in table order: the kind (folder or file), the name,\n"
     "and for files the stored size, the uncompressed size and their ratio; then\n"
-    "the totals. A file whose entry lies outside the pack is marked so.\n";
+    "the totals. A file whose entry lies outside the pack is marked so.\n"
+    "Names are shown with control bytes and bytes above 0x7F escaped (\\x1B);\n"
+    "--codepage N shows them as UTF-8 from that Windows code page.\n"
+    "--json prints one JSON object for scripts: {\"pack\": ..., \"rows\": [{\"kind\",\n"
+    "\"name\", \"offset\", \"stored\", \"size\"}...], \"totals\": {\"folders\", \"files\",\n"
+    "\"stored\", \"size\"}}; size is null for an entry that cannot be read.\n";
 
 namespace {
 
@@ -23,6 +31,76 @@ bool ReadAnnouncedSize(FILE* pack, int64_t position, uint32_t storedSize, uint32
     return true;
 }
 
+// A name as a JSON string: quotes and backslashes escaped, control bytes as
+// \\u00XX; with --codepage the name as UTF-8, otherwise bytes above 0x7F
+// spelt "\\xDC" as in the text listing.
+std::string JsonString(const char* name, size_t length)
+{
+    std::string text(name, length);
+    bool utf8 = options.codePage != 0 && CodePageToUtf8(options.codePage, std::string(name, length), &text);
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        char escaped[8];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            snprintf(escaped, sizeof escaped, "\\u%04X", c);
+            out += escaped;
+        } else if (c >= 0x80 && !utf8) {
+            snprintf(escaped, sizeof escaped, "\\\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+struct ListedRow {
+    const char* kind;
+    std::string name;  // as shown in text
+    std::string json;  // as a JSON string
+    uint32_t offset;
+    uint32_t stored;
+    bool sized;
+    uint32_t size;
+    const char* problem;
+};
+
+void PrintText(const std::vector<ListedRow>& rows)
+{
+    printf("%-6s %12s %12s %7s  %s\n", "kind", "stored", "size", "ratio", "name");
+    for (const ListedRow& row : rows) {
+        if (strcmp(row.kind, "folder") == 0) {
+            printf("%-6s %12s %12s %7s  %s\n", "folder", "-", "-", "-", row.name.c_str());
+        } else if (!row.sized) {
+            printf("%-6s %12lu %12s %7s  %s  (%s)\n", "file", static_cast<unsigned long>(row.stored), "?", "?",
+                   row.name.c_str(), row.problem);
+        } else {
+            printf("%-6s %12lu %12lu %7s  %s\n", "file", static_cast<unsigned long>(row.stored),
+                   static_cast<unsigned long>(row.size), FormatRatio(row.stored, row.size).c_str(), row.name.c_str());
+        }
+    }
+}
+
+void PrintJson(const char* path, const std::vector<ListedRow>& rows, int folders, int files, uint64_t stored,
+               uint64_t uncompressed)
+{
+    std::string shownPath = ShowName(path);
+    printf("{\"pack\": %s, \"rows\": [", JsonString(shownPath.data(), shownPath.size()).c_str());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ListedRow& row = rows[i];
+        printf("%s\n  {\"kind\": \"%s\", \"name\": %s, \"offset\": %lu, \"stored\": %lu, \"size\": ", i ? "," : "",
+               row.kind, row.json.c_str(), static_cast<unsigned long>(row.offset),
+               static_cast<unsigned long>(row.stored));
+        if (row.sized) printf("%lu}", static_cast<unsigned long>(row.size));
+        else printf("null}");
+    }
+    printf("],\n \"totals\": {\"folders\": %d, \"files\": %d, \"stored\": %llu, \"size\": %llu}}\n", folders,
+           files, static_cast<unsigned long long>(stored), static_cast<unsigned long long>(uncompressed));
+}
+
 }  // namespace
 
 int RunList(const char* command, int operandCount, char** operands)
@@ -33,9 +111,10 @@ int RunList(const char* command, int operandCount, char** operands)
     FILE* pack = OpenPackTables(path, &tables);
     if (pack == nullptr) return EXIT_FAILED;
 
-    printf("%-6s %12s %12s %7s  %s\n", "kind", "stored", "size", "ratio", "name");
+    std::vector<ListedRow> rows;
     for (const PackEntry* row = tables.folders.head; row != nullptr; row = row->next) {
-        printf("%-6s %12s %12s %7s  %s\n", "folder", "-", "-", "-", row->name);
+        rows.push_back({"folder", ShowStored(*row), JsonString(row->name, static_cast<size_t>(row->nameLength)),
+                        row->offset, row->size, false, 0, nullptr});
     }
     uint64_t stored = 0;
     uint64_t uncompressed = 0;
@@ -44,26 +123,29 @@ int RunList(const char* command, int operandCount, char** operands)
         int64_t position = 0;
         const char* problem = nullptr;
         uint32_t size = 0;
-        if (!LocateEntry(tables, *row, &position, &problem) || !ReadAnnouncedSize(pack, position, row->size, &size)) {
-            printf("%-6s %12lu %12s %7s  %s  (%s)\n", "file", static_cast<unsigned long>(row->size), "?", "?",
-                   row->name, problem != nullptr ? problem : "entry shorter than its length field");
+        bool sized = LocateEntry(tables, *row, &position, &problem) && ReadAnnouncedSize(pack, position, row->size, &size);
+        if (!sized) {
             ++damaged;
-            stored += row->size;
-            continue;
+            if (problem == nullptr) problem = "entry shorter than its length field";
         }
-        printf("%-6s %12lu %12lu %7s  %s\n", "file", static_cast<unsigned long>(row->size),
-               static_cast<unsigned long>(size), FormatRatio(row->size, size).c_str(), row->name);
+        rows.push_back({"file", ShowStored(*row), JsonString(row->name, static_cast<size_t>(row->nameLength)),
+                        row->offset, row->size, sized, size, problem});
         stored += row->size;
-        uncompressed += size;
+        if (sized) uncompressed += size;
     }
     fclose(pack);
-    printf("%d folders, %d files, %llu bytes stored, %llu bytes uncompressed (%s)\n", tables.folders.count,
-           tables.files.count, static_cast<unsigned long long>(stored), static_cast<unsigned long long>(uncompressed),
-           FormatRatio(stored, uncompressed).c_str());
+    if (options.json) {
+        PrintJson(path, rows, tables.folders.count, tables.files.count, stored, uncompressed);
+    } else {
+        PrintText(rows);
+        printf("%d folders, %d files, %llu bytes stored, %llu bytes uncompressed (%s)\n", tables.folders.count,
+               tables.files.count, static_cast<unsigned long long>(stored),
+               static_cast<unsigned long long>(uncompressed), FormatRatio(stored, uncompressed).c_str());
+    }
     if (damaged > 0) {
         char text[96];
         snprintf(text, sizeof text, "%d file rows point outside the pack; run 'qdxpack check' for details", damaged);
-        ReportFileError(path, text);
+        ReportFileError(ShowName(path).c_str(), text);
         return EXIT_FAILED;
     }
     return EXIT_SUCCEEDED;

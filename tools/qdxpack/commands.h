@@ -27,6 +27,13 @@ extern const char DECOMPRESS_HELP[];
 int RunCreate(const char* command, int operandCount, char** operands);
 extern const char CREATE_HELP[];
 
+// Packs the folder tree dir into pack (create, and the first step of ship).
+// With installerRequired a tree without Installer.exe at its top is refused.
+int CreatePack(const char* dir, const char* pack, bool installerRequired);
+
+int RunShip(const char* command, int operandCount, char** operands);
+extern const char SHIP_HELP[];
+
 int RunList(const char* command, int operandCount, char** operands);
 extern const char LIST_HELP[];
 
@@ -36,12 +43,22 @@ extern const char CHECK_HELP[];
 int RunExtract(const char* command, int operandCount, char** operands);
 extern const char EXTRACT_HELP[];
 
-// Set by --fast, which compress and create accept: encode with the greedy
-// parse (faster, a little larger) instead of the look-ahead parse.
-extern bool fastParseRequested;
+#include <string>
+#include <vector>
 
-// True for the commands that take --fast.
-bool TakesFastOption(const char* command);
+// The options of the command line, as the commands read them. Each option
+// is taken only by the commands it names in the option table (main.cpp).
+struct Options {
+    bool fast;                          // --fast: the greedy parse, quicker and a little larger
+    bool quiet;                         // -q: no progress and no summary line
+    bool json;                          // --json: list for scripts
+    bool force;                         // --force: into a folder that holds something
+    int codePage;                       // --codepage N: names in that Windows code page; 0 for none
+    std::vector<std::string> excludes;  // --exclude PATTERN, repeatable
+    std::string splash;                 // --splash PICTURE.bmp
+    std::string launcher;               // --launcher setup.exe
+};
+extern Options options;
 
 // "qdxpack: FILE: problem" on stderr.
 void ReportFileError(const char* file, const char* problem);
@@ -52,9 +69,5 @@ int ReportUsageError(const char* command, const char* problem);
 
 // Checks the operand count; reports a usage error when it is not `expected`.
 bool HasOperands(const char* command, int operandCount, int expected);
-
-// True when the two operands certainly name the same file, which a command
-// that truncates its output must refuse. Compares the spelling only.
-bool SamePath(const char* first, const char* second);
 
 #endif

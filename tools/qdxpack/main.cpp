@@ -1,18 +1,25 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "code_page.h"
 #include "commands.h"
+#include "safe_files.h"
 
 namespace {
 
 // Every command of the tool; a new command is a row here and a file of its own.
 const Command COMMANDS[] = {
-    {"compress", "IN OUT", "write IN in the compressed format as OUT", RunCompress, COMPRESS_HELP},
+    {"compress", "[--fast] IN OUT", "write IN in the compressed format as OUT", RunCompress, COMPRESS_HELP},
     {"decompress", "IN OUT", "decode the compressed file IN into OUT", RunDecompress, DECOMPRESS_HELP},
-    {"create", "DIR PACK", "pack the folder tree DIR into PACK for the launcher", RunCreate, CREATE_HELP},
-    {"list", "PACK", "list the rows of PACK with sizes and ratios", RunList, LIST_HELP},
-    {"check", "PACK", "check every name and decode every entry of PACK", RunCheck, CHECK_HELP},
-    {"extract", "PACK DIR", "unpack PACK into DIR exactly as the launcher would", RunExtract, EXTRACT_HELP},
+    {"create", "[--fast] [--codepage N] [--exclude PATTERN]... DIR PACK",
+     "pack the folder tree DIR into PACK for the launcher", RunCreate, CREATE_HELP},
+    {"ship", "[--splash PICTURE.bmp] [--launcher setup.exe] [--force] [create's options] PAYLOAD OUTDIR",
+     "make OUTDIR a launcher folder ready to ship", RunShip, SHIP_HELP},
+    {"list", "[--json] [--codepage N] PACK", "list the rows of PACK with sizes and ratios", RunList, LIST_HELP},
+    {"check", "[--codepage N] PACK", "check every name and decode every entry of PACK", RunCheck, CHECK_HELP},
+    {"extract", "[--force] [--codepage N] PACK DIR", "unpack PACK into DIR exactly as the launcher would",
+     RunExtract, EXTRACT_HELP},
 };
 const int COMMAND_COUNT = static_cast<int>(sizeof COMMANDS / sizeof COMMANDS[0]);
 
@@ -36,13 +43,15 @@ bool IsHelpOption(const char* argument)
 
 void PrintOverview(FILE* stream)
 {
-    fprintf(stream, "usage: qdxpack COMMAND [ARGUMENTS]\n\ncommands:\n");
+    fprintf(stream, "usage: qdxpack COMMAND [-q] [OPTIONS] ARGUMENTS\n\ncommands:\n");
     for (int i = 0; i < COMMAND_COUNT; ++i) {
-        char synopsis[64];
-        snprintf(synopsis, sizeof synopsis, "%s %s", COMMANDS[i].name, COMMANDS[i].arguments);
-        fprintf(stream, "  %-24s %s\n", synopsis, COMMANDS[i].summary);
+        fprintf(stream, "  %s %s\n      %s\n", COMMANDS[i].name, COMMANDS[i].arguments, COMMANDS[i].summary);
     }
-    fprintf(stream, "\n'qdxpack help COMMAND' or 'qdxpack COMMAND --help' describes one command.\n");
+    fprintf(stream,
+            "\n'qdxpack help COMMAND' or 'qdxpack COMMAND --help' describes one command;\n"
+            "'qdxpack --version' gives the version.\n"
+            "\nexit codes: 0 done, 1 failed (a file could not be read, written or decoded,\n"
+            "or was refused), 2 usage (the command line was wrong).\n");
 }
 
 int PrintCommandHelp(const Command* command)
@@ -71,8 +80,60 @@ int RunHelp(int argc, char** argv)
     return command != nullptr ? PrintCommandHelp(command) : UnknownCommand(argv[2]);
 }
 
-// Takes the help option and "--" out of the arguments after the command name;
-// anything else that looks like an option is a usage error.
+// The options, each with the commands that take it ("*" for every one).
+struct OptionRow {
+    const char* name;
+    bool takesValue;
+    const char* commands;  // space-separated command names
+};
+const OptionRow OPTIONS[] = {
+    {"--fast", false, "compress create ship"},
+    {"-q", false, "*"},
+    {"--json", false, "list"},
+    {"--force", false, "extract ship"},
+    {"--codepage", true, "create ship list check extract"},
+    {"--exclude", true, "create ship"},
+    {"--splash", true, "ship"},
+    {"--launcher", true, "ship"},
+};
+
+bool Takes(const OptionRow& option, const char* command)
+{
+    if (strcmp(option.commands, "*") == 0) return true;
+    size_t length = strlen(command);
+    for (const char* at = strstr(option.commands, command); at != nullptr; at = strstr(at + 1, command)) {
+        bool starts = at == option.commands || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0')) return true;
+    }
+    return false;
+}
+
+// Stores one option's value; a usage error when it is not one.
+int StoreOption(const char* command, const char* name, const char* value)
+{
+    if (strcmp(name, "--fast") == 0) options.fast = true;
+    else if (strcmp(name, "-q") == 0) options.quiet = true;
+    else if (strcmp(name, "--json") == 0) options.json = true;
+    else if (strcmp(name, "--force") == 0) options.force = true;
+    else if (strcmp(name, "--exclude") == 0) options.excludes.push_back(value);
+    else if (strcmp(name, "--splash") == 0) options.splash = value;
+    else if (strcmp(name, "--launcher") == 0) options.launcher = value;
+    else if (strcmp(name, "--codepage") == 0) {
+        char* end = nullptr;
+        long number = strtol(value, &end, 10);
+        if (end == value || *end != '\0' || !IsSupportedCodePage(static_cast<int>(number)) || number <= 0) {
+            char problem[128];
+            snprintf(problem, sizeof problem, "--codepage %.20s: not a Windows code page this tool converts", value);
+            return ReportUsageError(command, problem);
+        }
+        options.codePage = static_cast<int>(number);
+    }
+    return EXIT_SUCCEEDED;
+}
+
+// Takes the options, the help option and "--" out of the arguments after the
+// command name; anything else that looks like an option is a usage error.
+// "-" alone is an operand: the standard input or output.
 int RunCommand(const Command* command, int argc, char** argv)
 {
     char* operands[MAX_OPERANDS];
@@ -87,14 +148,28 @@ int RunCommand(const Command* command, int argc, char** argv)
         if (!optionsEnded && IsHelpOption(argument)) {
             return PrintCommandHelp(command);
         }
-        if (!optionsEnded && strcmp(argument, "--fast") == 0 && TakesFastOption(command->name)) {
-            fastParseRequested = true;
-            continue;
-        }
         if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
-            char problem[96];
-            snprintf(problem, sizeof problem, "unknown option '%.60s'", argument);
-            return ReportUsageError(command->name, problem);
+            const OptionRow* option = nullptr;
+            for (const OptionRow& row : OPTIONS) {
+                if (strcmp(row.name, argument) == 0 && Takes(row, command->name)) option = &row;
+            }
+            if (option == nullptr) {
+                char problem[96];
+                snprintf(problem, sizeof problem, "unknown option '%.60s'", argument);
+                return ReportUsageError(command->name, problem);
+            }
+            const char* value = nullptr;
+            if (option->takesValue) {
+                if (i + 1 >= argc) {
+                    char problem[96];
+                    snprintf(problem, sizeof problem, "%s needs a value", option->name);
+                    return ReportUsageError(command->name, problem);
+                }
+                value = argv[++i];
+            }
+            int stored = StoreOption(command->name, option->name, value);
+            if (stored != EXIT_SUCCEEDED) return stored;
+            continue;
         }
         if (operandCount == MAX_OPERANDS) {
             return ReportUsageError(command->name, "too many operands");
@@ -108,6 +183,7 @@ int RunCommand(const Command* command, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    CatchInterrupts();
     if (argc < 2) {
         PrintOverview(stderr);
         return EXIT_USAGE;
@@ -115,6 +191,10 @@ int main(int argc, char** argv)
     const char* first = argv[1];
     if (IsHelpOption(first)) {
         PrintOverview(stdout);
+        return EXIT_SUCCEEDED;
+    }
+    if (strcmp(first, "--version") == 0) {
+        printf("qdxpack %s\n", QDX_VERSION);
         return EXIT_SUCCEEDED;
     }
     if (strcmp(first, "help") == 0) {

@@ -1,11 +1,11 @@
 #include "pack_tool.h"
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 
+#include "code_page.h"
 #include "commands.h"
 #include "platform/streams.h"
+#include "safe_files.h"
 
 namespace fs = std::filesystem;
 
@@ -50,10 +50,6 @@ int LocateEntry(const PackTables& tables, const PackEntry& row, int64_t* positio
     return 1;
 }
 
-namespace {
-std::atomic<unsigned> scratchNumber{0};
-}
-
 ScratchFile::ScratchFile() : stream_(nullptr)
 {
 }
@@ -62,8 +58,8 @@ ScratchFile::~ScratchFile()
 {
     Close();
     if (!path_.empty()) {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
+        remove(path_.c_str());
+        KeepAfterInterrupt(path_);
     }
 }
 
@@ -72,18 +68,10 @@ FILE* ScratchFile::Open()
     std::error_code error;
     fs::path folder = fs::temp_directory_path(error);
     if (error) return nullptr;
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = folder / ("qdxpack-" + std::to_string(stamp % 1000000007) + "-" +
-                                       std::to_string(scratchNumber++) + ".tmp");
-        if (fs::exists(candidate, error)) continue;
-        stream_ = fopen(candidate.string().c_str(), "w+b");
-        if (stream_ != nullptr) {
-            path_ = candidate.string();
-            return stream_;
-        }
-    }
-    return nullptr;
+    std::string problem;
+    stream_ = CreatePartFile((folder / "qdxpack-scratch").string(), &path_, &problem);
+    if (stream_ != nullptr) RemoveOnInterrupt(path_, false);
+    return stream_;
 }
 
 void ScratchFile::Close()
@@ -92,8 +80,18 @@ void ScratchFile::Close()
     stream_ = nullptr;
 }
 
+namespace {
+bool progressLineShown = false;
+}
+
+void ClearProgressLine()
+{
+    if (progressLineShown) fprintf(stderr, "\r\033[K");
+    progressLineShown = false;
+}
+
 Progress::Progress(const char* verb, uint64_t totalFiles, uint64_t totalBytes)
-    : shown_(StderrIsTerminal()), verb_(verb), totalFiles_(totalFiles), totalBytes_(totalBytes), files_(0), bytes_(0)
+    : shown_(StderrIsTerminal() && !options.quiet), verb_(verb), totalFiles_(totalFiles), totalBytes_(totalBytes), files_(0), bytes_(0)
 {
 }
 
@@ -107,6 +105,7 @@ void Progress::Advance(uint64_t bytes)
     ++files_;
     bytes_ += bytes;
     if (!shown_) return;
+    progressLineShown = true;
     fprintf(stderr, "\r%s: %llu/%llu files, %.1f/%.1f MB", verb_, static_cast<unsigned long long>(files_),
             static_cast<unsigned long long>(totalFiles_), bytes_ / 1e6, totalBytes_ / 1e6);
     fflush(stderr);
@@ -114,7 +113,8 @@ void Progress::Advance(uint64_t bytes)
 
 void Progress::Finish()
 {
-    if (shown_ && files_ > 0) fprintf(stderr, "\n");
+    // The line is cleared, so that what follows starts on a clean line.
+    if (shown_) ClearProgressLine();
     shown_ = false;
 }
 
@@ -123,5 +123,86 @@ std::string FormatRatio(uint64_t stored, uint64_t uncompressed)
     if (uncompressed == 0) return "-";
     char text[32];
     snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(stored) / static_cast<double>(uncompressed));
+    return text;
+}
+
+namespace {
+
+void Escape(unsigned char c, std::string* out)
+{
+    char text[8];
+    snprintf(text, sizeof text, "\\x%02X", c);
+    *out += text;
+}
+
+// The length of the valid UTF-8 sequence at text (at most left bytes), or 0.
+size_t Utf8Length(const unsigned char* text, size_t left)
+{
+    size_t length = text[0] >= 0xF0 && text[0] <= 0xF4 ? 4 : text[0] >= 0xE0 ? 3 : text[0] >= 0xC2 ? 2 : 0;
+    if (length == 0 || length > left) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+// Control bytes escaped; bytes above 0x7F kept where they form UTF-8 and
+// keepUtf8 is set, escaped otherwise.
+std::string EscapeText(const char* text, size_t length, bool keepUtf8)
+{
+    std::string shown;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < length;) {
+        unsigned char c = bytes[i];
+        if (c < 0x20 || c == 0x7F) {
+            Escape(c, &shown);
+            ++i;
+        } else if (c < 0x80) {
+            shown += static_cast<char>(c);
+            ++i;
+        } else {
+            size_t sequence = keepUtf8 ? Utf8Length(bytes + i, length - i) : 0;
+            if (sequence == 0) {
+                Escape(c, &shown);
+                ++i;
+            } else {
+                shown.append(text + i, sequence);
+                i += sequence;
+            }
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::string ShowName(const std::string& path)
+{
+    return EscapeText(path.data(), path.size(), true);
+}
+
+std::string ShowStored(const char* name, size_t length)
+{
+    if (options.codePage != 0) {
+        std::string utf8;
+        if (CodePageToUtf8(options.codePage, std::string(name, length), &utf8)) {
+            return EscapeText(utf8.data(), utf8.size(), true);
+        }
+    }
+    return EscapeText(name, length, false);
+}
+
+std::string ShowStored(const PackEntry& row)
+{
+    return ShowStored(row.name, static_cast<size_t>(row.nameLength));
+}
+
+std::string FormatSize(uint64_t bytes)
+{
+    char text[32];
+    if (bytes < 10000) snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else if (bytes < 10000000) snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
+    else if (bytes < 10000000000ull) snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    else snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
     return text;
 }

@@ -29,7 +29,8 @@ FILE* OpenPackTables(const char* path, PackTables* tables);
 // (partly) outside the pack or starts past what the launcher can seek to.
 int LocateEntry(const PackTables& tables, const PackEntry& row, int64_t* position, const char** problem);
 
-// A file for intermediate bytes, removed when the object goes.
+// A file for intermediate bytes in the temporary folder, made exclusively,
+// removed when the object goes and when the run is interrupted.
 class ScratchFile {
 public:
     ScratchFile();
@@ -39,12 +40,17 @@ public:
     // Opens a fresh scratch file for writing and reading; null on failure.
     FILE* Open();
     const std::string& path() const { return path_; }
+    FILE* stream() const { return stream_; }
     void Close();
 
 private:
     std::string path_;
     FILE* stream_;
 };
+
+// Clears a progress line shown now, so that a message starts on a line of
+// its own.
+void ClearProgressLine();
 
 // A one-line progress display on stderr, shown only when stderr is a terminal.
 class Progress {
@@ -63,8 +69,31 @@ private:
     uint64_t bytes_;
 };
 
-// True when stderr is an interactive terminal.
+// True when the stream is an interactive terminal.
 bool StderrIsTerminal();
+bool StdoutIsTerminal();
+bool StdinIsTerminal();
+
+// Whether this system spells file names in UTF-8 (Linux), so that names
+// from a pack's code page are written converted; Windows takes them in its
+// own ANSI code page as they are.
+bool FileNamesAreUtf8();
+
+// The standard streams, set to carry bytes unchanged.
+FILE* OpenStandardOutput();
+FILE* OpenStandardInput();
+
+// A name for messages and listings, with no byte that a terminal would take
+// as a command: control bytes (below 0x20, and 0x7F) are shown escaped
+// ("\x1B"). ShowName takes a path of this system; ShowStored a pack row's
+// name with its whole stored length, shown as UTF-8 from --codepage when
+// given and otherwise with the bytes above 0x7F escaped too.
+std::string ShowName(const std::string& path);
+std::string ShowStored(const char* name, size_t length);
+std::string ShowStored(const PackEntry& row);
+
+// "1.5 MB", "812 bytes".
+std::string FormatSize(uint64_t bytes);
 
 // Human-readable ratio of stored to uncompressed bytes, e.g. "41.2%".
 std::string FormatRatio(uint64_t stored, uint64_t uncompressed);

@@ -1,3 +1,4 @@
+#include <stdio.h>
 #include <unistd.h>
 
 #include "pack_tool.h"
@@ -5,4 +6,29 @@
 bool StderrIsTerminal()
 {
     return isatty(STDERR_FILENO) != 0;
+}
+
+bool StdoutIsTerminal()
+{
+    return isatty(STDOUT_FILENO) != 0;
+}
+
+bool StdinIsTerminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}
+
+FILE* OpenStandardOutput()
+{
+    return stdout;
+}
+
+FILE* OpenStandardInput()
+{
+    return stdin;
+}
+
+bool FileNamesAreUtf8()
+{
+    return true;
 }

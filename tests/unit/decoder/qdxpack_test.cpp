@@ -54,7 +54,7 @@ TEST(QdxpackCommands, ExitCodes)
         {"fast_compresses_greedily", {"compress", "--fast", scratch / "plain.txt", scratch / "fast.qz"}, 0},
         {"missing_operand", {"compress", scratch / "plain.txt"}, 2},
         {"extra_operand", {"decompress", "a", "b", "c"}, 2},
-        {"same_file_twice", {"compress", scratch / "plain.txt", scratch / "plain.txt"}, 2},
+        {"same_file_twice", {"compress", scratch / "plain.txt", scratch / "plain.txt"}, 1},
         {"missing_input", {"compress", scratch / "absent", scratch / "x.qz"}, 1},
         {"short_input", {"decompress", scratch / "short.qz", scratch / "short.out"}, 1},
         {"damaged_input", {"decompress", scratch / "damaged.qz", scratch / "damaged.out"}, 1},

@@ -1,0 +1,490 @@
+// qdxpack never loses a file: same files told apart by identity, outputs
+// replaced only when complete, outputs that are no regular file left as they
+// are, part files of its own, inputs opened as they were walked, extraction
+// that changes nothing it should not, names shown safely, and interrupts.
+// POSIX only: it makes devices, FIFOs and links, and sends signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+Bytes Noise(size_t length, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(length);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+class QdxpackSafety : public ::testing::Test {
+protected:
+    QdxpackSafety() : scratch("safety"), output(scratch / "said.txt") { SetEnvironment("TMPDIR", Temp()); }
+    ~QdxpackSafety() override { RestoreTempFolder(); }
+
+    // A temporary folder of the test's own, where scratch files must not stay.
+    std::string Temp()
+    {
+        std::string temp = scratch / "tmp";
+        MakeFolders(temp);
+        return temp;
+    }
+
+    int Qdxpack(const std::vector<std::string>& arguments)
+    {
+        int code = RunProgram(QDXPACK_PROGRAM, arguments, scratch.path(), 300, output);
+        Bytes text = Exists(output) ? ReadBytes(output) : Bytes();
+        said.assign(text.begin(), text.end());
+        return code;
+    }
+
+    // Starts qdxpack, sends it signal after delay milliseconds, and returns
+    // how it ended (the raw wait status).
+    int QdxpackInterrupted(const std::vector<std::string>& arguments, int signalNumber, int delay)
+    {
+        pid_t child = fork();
+        if (child == 0) {
+            int sink = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(sink, 1);
+            dup2(sink, 2);
+            if (chdir(scratch.path().c_str()) != 0) _exit(127);
+            std::vector<char*> argv = {const_cast<char*>(QDXPACK_PROGRAM)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(QDXPACK_PROGRAM, argv.data());
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(child, signalNumber);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+
+    // Names in folder that are part or scratch files of qdxpack.
+    std::vector<std::string> PartFiles(const std::string& folder)
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : ListNames(folder)) {
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) found.push_back(name);
+        }
+        return found;
+    }
+
+    std::string MakePayload(size_t bigBytes)
+    {
+        std::string payload = scratch / "payload";
+        MakeFolders(Join(payload, "sub"));
+        WriteText(Join(payload, "Installer.exe"), "MZ pretend installer");
+        WriteBytes(Join(payload, "big.bin"), Noise(bigBytes, 7));
+        WriteText(Join(payload, "sub/z.txt"), "the payload's own z");
+        return payload;
+    }
+
+    ScratchFolder scratch;
+    std::string output;
+    std::string said;
+};
+
+TEST_F(QdxpackSafety, TheSameFileByAnySpellingIsNeverBothInputAndOutput)
+{
+    std::string data = scratch / "a.bin";
+    WriteBytes(data, Noise(100000, 1));
+    MakeFolders(scratch / "dir");
+    fs::create_hard_link(data, scratch / "hard.bin");
+    const Bytes before = ReadBytes(data);
+    struct Case {
+        const char* label;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"the same spelling", data},
+        {"another spelling", "./a.bin"},
+        {"through a folder and back", scratch / "dir/../a.bin"},
+        {"a hard link", scratch / "hard.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(1, Qdxpack({"compress", data, c.out}));
+        EXPECT_NE(std::string::npos, said.find("is the input itself")) << said;
+        EXPECT_EQ(before, ReadBytes(data));
+    }
+    std::string compressed = scratch / "a.qz";
+    ASSERT_EQ(0, Qdxpack({"compress", data, compressed}));
+    const Bytes stored = ReadBytes(compressed);
+    EXPECT_EQ(1, Qdxpack({"decompress", compressed, "./a.qz"}));
+    EXPECT_EQ(stored, ReadBytes(compressed));
+}
+
+// OUT of every kind, for compress: what happens to it, and that a device or
+// FIFO is still one afterwards.
+TEST_F(QdxpackSafety, EveryKindOfOutIsWrittenOrRefusedAndNeverLost)
+{
+    std::string in = scratch / "in.txt";
+    WriteText(in, std::string(5000, 'q'));
+    std::string outside = scratch / "outside";
+    MakeFolders(outside);
+    WriteText(Join(outside, "target.txt"), "the link's target");
+    const bool root = geteuid() == 0;
+
+    struct Case {
+        const char* label;
+        std::function<std::string()> make;  // makes OUT, returns its path
+        int exitCode;
+        std::function<void(const std::string&)> after;
+    };
+    const std::vector<Case> cases = {
+        {"a regular file", [&] { WriteText(scratch / "old.qz", "old"); return scratch / "old.qz"; }, 0,
+         [&](const std::string& out) { EXPECT_NE(TextBytes("old"), ReadBytes(out)); }},
+        {"none", [&] { return scratch / "new.qz"; }, 0, [&](const std::string& out) { EXPECT_TRUE(Exists(out)); }},
+        {"a folder", [&] { MakeFolders(scratch / "folder.qz"); return scratch / "folder.qz"; }, 1,
+         [&](const std::string& out) { EXPECT_TRUE(fs::is_directory(out)); }},
+        {"a link to a file",
+         [&] { fs::create_symlink(Join(outside, "target.txt"), scratch / "link.qz"); return scratch / "link.qz"; }, 1,
+         [&](const std::string& out) {
+             EXPECT_TRUE(fs::is_symlink(out));
+             EXPECT_EQ(TextBytes("the link's target"), ReadBytes(Join(outside, "target.txt")));
+         }},
+        {"a link to a folder", [&] { fs::create_directory_symlink(outside, scratch / "dirlink.qz"); return scratch / "dirlink.qz"; },
+         1, [&](const std::string& out) { EXPECT_TRUE(fs::is_symlink(out)); }},
+        {"a read-only file",
+         [&] {
+             WriteText(scratch / "ro.qz", "keep me");
+             chmod((scratch / "ro.qz").c_str(), 0444);
+             return scratch / "ro.qz";
+         },
+         1, [&](const std::string& out) { EXPECT_EQ(TextBytes("keep me"), ReadBytes(out)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string out = c.make();
+        EXPECT_EQ(c.exitCode, Qdxpack({"compress", in, out})) << said;
+        c.after(out);
+        EXPECT_TRUE(PartFiles(scratch.path()).empty());
+    }
+
+    // A FIFO is written straight, and stays a FIFO.
+    std::string fifo = scratch / "fifo.qz";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    Bytes read;
+    std::thread reader([&] { read = ReadBytes(fifo); });
+    EXPECT_EQ(0, Qdxpack({"compress", in, fifo})) << said;
+    reader.join();
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_GT(read.size(), 4u);
+    EXPECT_EQ(1, Qdxpack({"create", scratch / "outside", fifo})) << "a pack is written only as a regular file";
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // A character device made here (/dev/full's numbers): written straight,
+    // the failure reported, and the device left as it was.
+    if (!root) GTEST_SKIP() << "making a device needs root";
+    std::string device = scratch / "full";
+    ASSERT_EQ(0, mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)));
+    EXPECT_EQ(1, Qdxpack({"compress", in, device}));
+    EXPECT_NE(std::string::npos, said.find("No space left")) << said;
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_EQ(1, Qdxpack({"create", scratch / "outside", device}));
+    EXPECT_TRUE(fs::is_character_file(device));
+}
+
+TEST_F(QdxpackSafety, AFailedOrKilledRunLeavesTheOlderOutAsItWas)
+{
+    std::string compressed = scratch / "cut.qz";
+    std::string big = scratch / "big.bin";
+    WriteBytes(big, Noise(20u << 20, 3));
+    ASSERT_EQ(0, Qdxpack({"compress", "--fast", big, compressed}));
+    Bytes whole = ReadBytes(compressed);
+    WriteBytes(compressed, Bytes(whole.begin(), whole.begin() + 1000));
+    std::string older = scratch / "older.out";
+    WriteText(older, "the older output");
+
+    EXPECT_EQ(1, Qdxpack({"decompress", compressed, older}));
+    EXPECT_EQ(TextBytes("the older output"), ReadBytes(older));
+
+    for (int signalNumber : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        int status = QdxpackInterrupted({"compress", big, older}, signalNumber, 300);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal; the input is too small";
+        EXPECT_EQ(TextBytes("the older output"), ReadBytes(older));
+        if (signalNumber != SIGKILL) {
+            EXPECT_TRUE(PartFiles(scratch.path()).empty()) << "a part file was left";
+        }
+    }
+}
+
+TEST_F(QdxpackSafety, TwoRunsOnOnePackLeaveASoundPackAndTouchNothingElse)
+{
+    std::string payload = MakePayload(2u << 20);
+    std::string pack = scratch / "out.qdx";
+    WriteText(pack + ".part", "a user's own file");
+    fs::create_symlink(scratch / "precious.txt", scratch / "out.qdx.tmp");
+    WriteText(scratch / "precious.txt", "precious");
+
+    int first = -100;
+    std::thread other([&] { first = RunProgram(QDXPACK_PROGRAM, {"create", "-q", payload, pack}, scratch.path(), 300); });
+    int second = Qdxpack({"create", "-q", payload, pack});
+    other.join();
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(0, second) << said;
+    EXPECT_EQ(0, Qdxpack({"check", pack})) << said;
+    EXPECT_EQ(TextBytes("a user's own file"), ReadBytes(pack + ".part"));
+    EXPECT_EQ(TextBytes("precious"), ReadBytes(scratch / "precious.txt"));
+    EXPECT_TRUE(PartFiles(scratch.path()).size() == 1) << "only the user's own .part stays";
+}
+
+// While a large file is compressed, a file further on is swapped for a link
+// to something outside the payload: it is refused, never packed.
+TEST_F(QdxpackSafety, AFileSwappedForALinkDuringCreateIsNotPacked)
+{
+    std::string payload = MakePayload(24u << 20);
+    std::string secret = scratch / "secret.txt";
+    WriteText(secret, "outside the payload");
+    std::string pack = scratch / "out.qdx";
+    std::string z = Join(payload, "sub/z.txt");
+    int code = -100;
+    std::thread create([&] { code = Qdxpack({"create", payload, pack}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fs::remove(z);
+    fs::create_symlink(secret, z);
+    create.join();
+
+    if (code == 0) {
+        std::string unpacked = scratch / "unpacked";
+        ASSERT_EQ(0, Qdxpack({"extract", pack, unpacked}));
+        EXPECT_EQ(TextBytes("the payload's own z"), ReadBytes(Join(unpacked, "sub/z.txt")));
+    } else {
+        EXPECT_NE(std::string::npos, said.find("became a link")) << said;
+        EXPECT_FALSE(Exists(pack));
+    }
+}
+
+TEST_F(QdxpackSafety, CreateSkipsItsOwnPackAndStalePartFilesAndRefusesCaseTwins)
+{
+    std::string payload = MakePayload(1000);
+    WriteText(Join(payload, ".out.qdx.a1b2c3.part"), "left by a stopped run");
+    std::string pack = Join(payload, "out.qdx");
+    WriteText(pack, "an older pack");
+    ASSERT_EQ(0, Qdxpack({"create", payload, pack})) << said;
+    EXPECT_NE(std::string::npos, said.find("a part file of an earlier run")) << said;
+    ASSERT_EQ(0, Qdxpack({"list", pack}));
+    EXPECT_EQ(std::string::npos, said.find("\\out.qdx")) << said;
+    EXPECT_EQ(std::string::npos, said.find(".part")) << said;
+
+    WriteText(Join(payload, "sub/Z.TXT"), "twin");
+    EXPECT_EQ(1, Qdxpack({"create", payload, scratch / "twins.qdx"}));
+    EXPECT_NE(std::string::npos, said.find("differ only in letter case")) << said;
+    EXPECT_NE(std::string::npos, said.find("sub/Z.TXT")) << said;
+    EXPECT_NE(std::string::npos, said.find("sub/z.txt")) << said;
+    EXPECT_FALSE(Exists(scratch / "twins.qdx"));
+}
+
+TEST_F(QdxpackSafety, ExcludeDropsFilesAndWholeFolders)
+{
+    std::string payload = MakePayload(1000);
+    MakeFolders(Join(payload, "logs/old"));
+    WriteText(Join(payload, "logs/old/a.log"), "x");
+    WriteText(Join(payload, "notes.log"), "x");
+    WriteText(Join(payload, "sub/keep.txt"), "x");
+    std::string pack = scratch / "out.qdx";
+    ASSERT_EQ(0, Qdxpack({"create", "--exclude", "logs", "--exclude", "*.bin", "--exclude", "*.log", payload, pack}));
+    ASSERT_EQ(0, Qdxpack({"list", pack}));
+    for (const char* gone : {"logs", "big.bin", "notes.log", "a.log"}) {
+        EXPECT_EQ(std::string::npos, said.find(gone)) << gone << " in: " << said;
+    }
+    for (const char* kept : {"\\sub\\keep.txt", "\\sub\\z.txt", "\\Installer.exe"}) {
+        EXPECT_NE(std::string::npos, said.find(kept)) << kept << " in: " << said;
+    }
+}
+
+TEST_F(QdxpackSafety, ExtractChangesNothingItShouldNot)
+{
+    std::string payload = MakePayload(1000);
+    std::string pack = scratch / "out.qdx";
+    ASSERT_EQ(0, Qdxpack({"create", "-q", payload, pack}));
+
+    std::string full = scratch / "full";
+    MakeFolders(full);
+    WriteText(Join(full, "Installer.exe"), "the user's own bytes");
+    EXPECT_EQ(1, Qdxpack({"extract", pack, full}));
+    EXPECT_NE(std::string::npos, said.find("Installer.exe")) << said;
+    EXPECT_EQ(TextBytes("the user's own bytes"), ReadBytes(Join(full, "Installer.exe")));
+
+    std::string elsewhere = scratch / "elsewhere";
+    MakeFolders(elsewhere);
+    std::string linked = scratch / "linked";
+    MakeFolders(linked);
+    fs::create_directory_symlink(elsewhere, Join(linked, "sub"));
+    EXPECT_EQ(1, Qdxpack({"extract", "--force", pack, linked}));
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "written through a link";
+    EXPECT_EQ(TextBytes("MZ pretend installer"), ReadBytes(Join(linked, "Installer.exe")));
+
+    EXPECT_EQ(0, Qdxpack({"extract", "--force", pack, full}));
+    EXPECT_EQ(TextBytes("MZ pretend installer"), ReadBytes(Join(full, "Installer.exe")));
+
+    std::string notMade = scratch / "not_made";
+    EXPECT_EQ(1, Qdxpack({"extract", Join(payload, "Installer.exe"), notMade}));
+    EXPECT_FALSE(Exists(notMade)) << "the folder was made for a file that is no pack";
+    EXPECT_EQ(1u, std::count(said.begin(), said.end(), '\n')) << said;
+}
+
+TEST_F(QdxpackSafety, HostileNamesNeverReachTheTerminalRaw)
+{
+    PackImage image;
+    image.File("\\Installer.exe", STORED_A);
+    image.File(std::string("\\evil\x1B]2;PWNED\x07\x1B[2JRED.txt"), STORED_A);
+    image.File(std::string("\\del\x7F\xDC.txt"), STORED_A);
+    image.File(std::string("\\readme.txt\0\\..\\..\\evil.dll", 27), STORED_A);
+    std::string pack = scratch / "hostile.qdx";
+    WriteBytes(pack, image.Build());
+    const std::vector<std::vector<std::string>> runs = {
+        {"list", pack}, {"list", "--json", pack}, {"check", pack}, {"extract", pack, scratch / "out"}};
+    for (const std::vector<std::string>& run : runs) {
+        SCOPED_TRACE(run[0] + (run.size() > 2 ? " " + run[1] : ""));
+        Qdxpack(run);
+        for (unsigned char c : said) {
+            EXPECT_FALSE((c < 0x20 && c != '\n') || c == 0x7F) << "raw byte " << static_cast<int>(c) << " in: " << said;
+        }
+        bool json = run.size() > 2 && run[1] == "--json";
+        EXPECT_NE(std::string::npos, said.find(json ? "\\u001B]2;PWNED\\u0007" : "\\x1B]2;PWNED\\x07")) << said;
+    }
+    EXPECT_EQ(1, Qdxpack({"check", pack}));
+    EXPECT_NE(std::string::npos, said.find("\\readme.txt\\x00\\..\\..\\evil.dll")) << said;
+    EXPECT_NE(std::string::npos, said.find("NUL byte")) << said;
+}
+
+TEST_F(QdxpackSafety, CheckCallsSharedEntriesUnsound)
+{
+    PackImage image;
+    image.File("\\Installer.exe", STORED_ABABBA);
+    for (int i = 0; i < 3; ++i) image.files.push_back({"\\copy" + std::to_string(i), 0, 7});
+    std::string pack = scratch / "shared.qdx";
+    WriteBytes(pack, image.Build());
+    EXPECT_EQ(1, Qdxpack({"check", pack}));
+    EXPECT_NE(std::string::npos, said.find("overlaps")) << said;
+    EXPECT_NE(std::string::npos, said.find("3 problems")) << said;
+}
+
+TEST_F(QdxpackSafety, AnInterruptedCheckOrExtractLeavesNothingHalfDone)
+{
+    std::string payload = MakePayload(24u << 20);
+    std::string pack = scratch / "big.qdx";
+    ASSERT_EQ(0, Qdxpack({"create", "-q", "--fast", payload, pack}));
+    std::string temp = Temp();
+    std::string out = scratch / "out";
+    for (const std::vector<std::string>& run : {std::vector<std::string>{"check", pack},
+                                                std::vector<std::string>{"extract", pack, out}}) {
+        SCOPED_TRACE(run[0]);
+        int status = QdxpackInterrupted(run, SIGINT, 400);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
+        EXPECT_TRUE(fs::is_empty(temp)) << "left in the temporary folder: " << ListNames(temp).front();
+    }
+    // Only complete files stand under their names.
+    if (Exists(out)) {
+        Tree left = SnapshotTree(out);
+        for (const auto& entry : left) {
+            EXPECT_TRUE(entry.first == "Installer.exe" || entry.first == "sub" || entry.first == "sub/z.txt")
+                << "cut short or stray: " << entry.first;
+        }
+        if (left.count("Installer.exe")) {
+            EXPECT_EQ("MZ pretend installer", left["Installer.exe"]);
+        }
+    }
+}
+
+TEST_F(QdxpackSafety, PipesCarryTheBytesBothWays)
+{
+    for (size_t length : {size_t(0), size_t(3u << 20)}) {
+        SCOPED_TRACE(length);
+        std::string in = scratch / "in.bin";
+        std::string back = scratch / "back.bin";
+        WriteBytes(in, Noise(length, 11));
+        std::string command = std::string("'") + QDXPACK_PROGRAM + "' compress - - < '" + in + "' | '" +
+                              QDXPACK_PROGRAM + "' decompress - - > '" + back + "'";
+        EXPECT_EQ(0, RunProgram("/bin/sh", {"-c", command}, scratch.path(), 300, output)) << ReadBytes(output).size();
+        EXPECT_EQ(ReadBytes(in), ReadBytes(back));
+    }
+    // A file named "-" stays reachable as "./-".
+    WriteText(scratch / "-", "dash");
+    EXPECT_EQ(0, Qdxpack({"compress", "./-", "dash.qz"}));
+    EXPECT_EQ(0, Qdxpack({"decompress", "dash.qz", "./dash.out"}));
+    EXPECT_EQ(TextBytes("dash"), ReadBytes(scratch / "dash.out"));
+}
+
+// Names go into the pack in the code page of the Windows the launcher will
+// run on, and come back as UTF-8 here.
+TEST_F(QdxpackSafety, NamesRoundTripThroughTheirCodePage)
+{
+    struct Case {
+        int codePage;
+        std::string name;    // UTF-8
+        std::string stored;  // in the code page
+    };
+    const Case cases[] = {
+        {1252, "\xC3\x9C" "berblick.txt", "\xDC" "berblick.txt"},
+        {932, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\x93\xFA\x96\x7B\x8C\xEA.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        std::string payload = scratch / ("payload" + std::to_string(c.codePage));
+        MakeFolders(payload);
+        WriteText(Join(payload, "Installer.exe"), "MZ");
+        WriteText(Join(payload, c.name), "named");
+        std::string pack = scratch / ("cp" + std::to_string(c.codePage) + ".qdx");
+        std::string codePage = std::to_string(c.codePage);
+        ASSERT_EQ(0, Qdxpack({"create", "-q", "--codepage", codePage, payload, pack})) << said;
+        Bytes bytes = ReadBytes(pack);
+        std::string table(bytes.begin(), bytes.end());
+        EXPECT_NE(std::string::npos, table.find("\\" + c.stored)) << "the table holds the code page's bytes";
+        EXPECT_EQ(std::string::npos, table.find(c.name));
+
+        ASSERT_EQ(0, Qdxpack({"list", "--codepage", codePage, pack}));
+        EXPECT_NE(std::string::npos, said.find(c.name)) << said;
+        std::string out = scratch / ("out" + std::to_string(c.codePage));
+        ASSERT_EQ(0, Qdxpack({"extract", "--codepage", codePage, pack, out})) << said;
+        EXPECT_EQ(TextBytes("named"), ReadBytes(Join(out, c.name)));
+    }
+    std::string payload = scratch / "payload932";
+    EXPECT_EQ(1, Qdxpack({"create", "--codepage", "1252", payload, scratch / "refused.qdx"}));
+    EXPECT_NE(std::string::npos, said.find("cannot spell")) << said;
+    EXPECT_EQ(1, Qdxpack({"create", payload, scratch / "refused.qdx"}));
+    EXPECT_NE(std::string::npos, said.find("--codepage 1252")) << said;
+    EXPECT_FALSE(Exists(scratch / "refused.qdx"));
+    EXPECT_EQ(2, Qdxpack({"create", "--codepage", "65001", payload, scratch / "refused.qdx"}));
+}
+
+TEST_F(QdxpackSafety, ListJsonParsesBack)
+{
+    std::string payload = MakePayload(1000);
+    std::string pack = scratch / "out.qdx";
+    ASSERT_EQ(0, Qdxpack({"create", "-q", payload, pack}));
+    std::string json = scratch / "list.json";
+    std::string command = std::string("'") + QDXPACK_PROGRAM + "' list --json '" + pack + "' > '" + json +
+                          "' && /usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                          "t=d[\"totals\"]; r=d[\"rows\"]; "
+                          "assert t[\"folders\"]==1 and t[\"files\"]==3 and len(r)==4, d; "
+                          "assert {x[\"name\"] for x in r}=={\"\\\\sub\",\"\\\\Installer.exe\",\"\\\\big.bin\",\"\\\\sub\\\\z.txt\"}, r; "
+                          "assert t[\"size\"]==sum(x[\"size\"] for x in r if x[\"kind\"]==\"file\"), d' '" + json + "'";
+    EXPECT_EQ(0, RunProgram("/bin/sh", {"-c", command}, scratch.path(), 60, output))
+        << std::string(ReadBytes(output).begin(), ReadBytes(output).end());
+}
+
+}  // namespace
