@@ -135,75 +135,83 @@ TEST_F(QdxpackSafety, TheSameFileByAnySpellingIsNeverBothInputAndOutput)
     EXPECT_EQ(stored, ReadBytes(compressed));
 }
 
-// OUT of every kind, for compress: what happens to it, and that a device or
-// FIFO is still one afterwards.
+// OUT of every kind, for each command that writes one: what becomes of it.
+// A device or FIFO is still one afterwards; nothing that is refused changes.
 TEST_F(QdxpackSafety, EveryKindOfOutIsWrittenOrRefusedAndNeverLost)
 {
     std::string in = scratch / "in.txt";
     WriteText(in, std::string(5000, 'q'));
+    std::string compressed = scratch / "in.qz";
+    ASSERT_EQ(0, Qdxpack({"compress", in, compressed}));
+    std::string payload = MakePayload(1000);
     std::string outside = scratch / "outside";
     MakeFolders(outside);
     WriteText(Join(outside, "target.txt"), "the link's target");
     const bool root = geteuid() == 0;
 
-    struct Case {
-        const char* label;
-        std::function<std::string()> make;  // makes OUT, returns its path
-        int exitCode;
-        std::function<void(const std::string&)> after;
+    enum Kind { REGULAR, NONE, FOLDER, FILE_LINK, FOLDER_LINK, READ_ONLY, FIFO, DEVICE };
+    const char* kindNames[] = {"a regular file", "none", "a folder", "a link to a file", "a link to a folder",
+                               "a read-only file", "a FIFO", "a character device"};
+    struct Command {
+        const char* name;
+        std::vector<std::string> before;  // the arguments before OUT
+        int streams;                      // exit code into a FIFO (written straight, or refused)
+        int device;                       // into a device like /dev/full
     };
-    const std::vector<Case> cases = {
-        {"a regular file", [&] { WriteText(scratch / "old.qz", "old"); return scratch / "old.qz"; }, 0,
-         [&](const std::string& out) { EXPECT_NE(TextBytes("old"), ReadBytes(out)); }},
-        {"none", [&] { return scratch / "new.qz"; }, 0, [&](const std::string& out) { EXPECT_TRUE(Exists(out)); }},
-        {"a folder", [&] { MakeFolders(scratch / "folder.qz"); return scratch / "folder.qz"; }, 1,
-         [&](const std::string& out) { EXPECT_TRUE(fs::is_directory(out)); }},
-        {"a link to a file",
-         [&] { fs::create_symlink(Join(outside, "target.txt"), scratch / "link.qz"); return scratch / "link.qz"; }, 1,
-         [&](const std::string& out) {
-             EXPECT_TRUE(fs::is_symlink(out));
-             EXPECT_EQ(TextBytes("the link's target"), ReadBytes(Join(outside, "target.txt")));
-         }},
-        {"a link to a folder", [&] { fs::create_directory_symlink(outside, scratch / "dirlink.qz"); return scratch / "dirlink.qz"; },
-         1, [&](const std::string& out) { EXPECT_TRUE(fs::is_symlink(out)); }},
-        {"a read-only file",
-         [&] {
-             WriteText(scratch / "ro.qz", "keep me");
-             chmod((scratch / "ro.qz").c_str(), 0444);
-             return scratch / "ro.qz";
-         },
-         1, [&](const std::string& out) { EXPECT_EQ(TextBytes("keep me"), ReadBytes(out)); }},
+    const Command commands[] = {
+        {"compress", {"compress", in}, 0, 1},
+        {"decompress", {"decompress", compressed}, 0, 1},
+        {"create", {"create", "-q", payload}, 1, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::string out = c.make();
-        EXPECT_EQ(c.exitCode, Qdxpack({"compress", in, out})) << said;
-        c.after(out);
-        EXPECT_TRUE(PartFiles(scratch.path()).empty());
+    int number = 0;
+    for (const Command& command : commands) {
+        for (int kind = REGULAR; kind <= DEVICE; ++kind) {
+            SCOPED_TRACE(std::string(command.name) + " into " + kindNames[kind]);
+            if (kind == DEVICE && !root) continue;
+            std::string out = scratch / ("out" + std::to_string(++number));
+            int expected = 1;
+            switch (kind) {
+            case REGULAR: WriteText(out, "older"); expected = 0; break;
+            case NONE: expected = 0; break;
+            case FOLDER: MakeFolders(out); break;
+            case FILE_LINK: fs::create_symlink(Join(outside, "target.txt"), out); break;
+            case FOLDER_LINK: fs::create_directory_symlink(outside, out); break;
+            case READ_ONLY: WriteText(out, "keep me"); chmod(out.c_str(), 0444); break;
+            case FIFO: ASSERT_EQ(0, mkfifo(out.c_str(), 0644)); expected = command.streams; break;
+            case DEVICE: ASSERT_EQ(0, mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 7))); expected = command.device; break;
+            }
+            Bytes drained;
+            std::thread reader;
+            // Something reads the FIFO, so that a writer is never left waiting;
+            // opening it for writing once more lets the reader go when nothing was written.
+            if (kind == FIFO) reader = std::thread([&] { drained = ReadBytes(out); });
+            std::vector<std::string> arguments = command.before;
+            arguments.push_back(out);
+            EXPECT_EQ(expected, Qdxpack(arguments)) << said;
+            if (kind == FIFO) {
+                int release = open(out.c_str(), O_WRONLY | O_NONBLOCK);
+                if (release >= 0) close(release);
+                reader.join();
+                EXPECT_TRUE(fs::is_fifo(out));
+                EXPECT_EQ(expected == 0, drained.size() > 4) << drained.size();
+            }
+            switch (kind) {
+            case REGULAR: EXPECT_NE(TextBytes("older"), ReadBytes(out)); break;
+            case NONE: EXPECT_TRUE(fs::is_regular_file(out)); break;
+            case FOLDER: EXPECT_TRUE(fs::is_directory(out)); EXPECT_TRUE(fs::is_empty(out)); break;
+            case FILE_LINK:
+            case FOLDER_LINK:
+                EXPECT_TRUE(fs::is_symlink(out));
+                EXPECT_EQ(TextBytes("the link's target"), ReadBytes(Join(outside, "target.txt")));
+                EXPECT_EQ(1u, ListNames(outside).size());
+                break;
+            case READ_ONLY: EXPECT_EQ(TextBytes("keep me"), ReadBytes(out)); break;
+            case DEVICE: EXPECT_TRUE(fs::is_character_file(out)); break;
+            default: break;
+            }
+            EXPECT_TRUE(PartFiles(scratch.path()).empty()) << "a part file was left";
+        }
     }
-
-    // A FIFO is written straight, and stays a FIFO.
-    std::string fifo = scratch / "fifo.qz";
-    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
-    Bytes read;
-    std::thread reader([&] { read = ReadBytes(fifo); });
-    EXPECT_EQ(0, Qdxpack({"compress", in, fifo})) << said;
-    reader.join();
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_GT(read.size(), 4u);
-    EXPECT_EQ(1, Qdxpack({"create", scratch / "outside", fifo})) << "a pack is written only as a regular file";
-    EXPECT_TRUE(fs::is_fifo(fifo));
-
-    // A character device made here (/dev/full's numbers): written straight,
-    // the failure reported, and the device left as it was.
-    if (!root) GTEST_SKIP() << "making a device needs root";
-    std::string device = scratch / "full";
-    ASSERT_EQ(0, mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)));
-    EXPECT_EQ(1, Qdxpack({"compress", in, device}));
-    EXPECT_NE(std::string::npos, said.find("No space left")) << said;
-    EXPECT_TRUE(fs::is_character_file(device));
-    EXPECT_EQ(1, Qdxpack({"create", scratch / "outside", device}));
-    EXPECT_TRUE(fs::is_character_file(device));
 }
 
 TEST_F(QdxpackSafety, AFailedOrKilledRunLeavesTheOlderOutAsItWas)
