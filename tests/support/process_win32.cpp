@@ -19,6 +19,23 @@ void SetTempFolder(const std::string& folder)
 
 namespace {
 
+// Waits for a started program, at most timeoutSeconds, and closes its
+// handles. Its exit code, or -1 when it ran out of time and was ended.
+int AwaitExitCode(const PROCESS_INFORMATION& process, int timeoutSeconds)
+{
+    CloseHandle(process.hThread);
+    int result = -1;
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hProcess);
+    return result;
+}
+
 bool IsLink(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -69,17 +86,7 @@ int RunProgramPath(const std::filesystem::path& program, const std::filesystem::
                         workingFolder.empty() ? nullptr : workingFolder.wstring().c_str(), &startup, &process)) {
         return NOT_STARTED;
     }
-    CloseHandle(process.hThread);
-    int result = -1;
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) == WAIT_OBJECT_0) {
-        DWORD code = 0;
-        if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
-    } else {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 5000);
-    }
-    CloseHandle(process.hProcess);
-    return result;
+    return AwaitExitCode(process, timeoutSeconds);
 }
 
 bool PlantFolderLink(const std::string& link, const std::string& target)
@@ -133,17 +140,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
                                   nullptr, workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
     if (!started) return NOT_STARTED;
-    CloseHandle(process.hThread);
-    int result = -1;
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) == WAIT_OBJECT_0) {
-        DWORD code = 0;
-        if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
-    } else {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 5000);
-    }
-    CloseHandle(process.hProcess);
-    return result;
+    return AwaitExitCode(process, timeoutSeconds);
 }
 
 }  // namespace testing_support

@@ -8,8 +8,9 @@ Options options = {false, false, false, false, 0, {}, "", ""};
 
 void ReportFileError(const char* file, const char* problem)
 {
+    // Whatever a name holds, no control byte reaches the terminal.
     ClearProgressLine();
-    fprintf(stderr, "qdxpack: %s: %s\n", file, problem);
+    fprintf(stderr, "qdxpack: %s: %s\n", ShowName(file).c_str(), ShowName(problem).c_str());
 }
 
 int ReportUsageError(const char* command, const char* problem)

@@ -15,7 +15,9 @@ const char COMPRESS_HELP[] =
     "input and output (a file named '-' is './-'); standard input is held in a\n"
     "scratch file first, since the length comes first. A device or a FIFO as\n"
     "OUT is written straight. Inputs of 4 GiB or more do not fit the length\n"
-    "field and are refused.\n"
+    "field and are refused, from standard input too (the scratch file in the\n"
+    "temporary folder then holds at most that). On success one line on\n"
+    "standard error gives the sizes; -q leaves it out.\n"
     "Each code is the first of the cheapest coding, in bits, of the next 64 to\n"
     "128 bytes with the strings the dictionary holds (a code that takes the\n"
     "whole longest match counting a few bits less); --fast takes the longest\n"
@@ -46,6 +48,7 @@ int RunCompress(const char* command, int operandCount, char** operands)
     // or a device is held in a scratch file first.
     FileFacts inputFacts = {KIND_MISSING, 0, 0, 0, false};
     FILE* source = nullptr;
+    uint64_t inputSize = 0;
     ScratchFile held;
     bool fromStream = strcmp(in, "-") == 0;
     if (!fromStream) {
@@ -65,11 +68,15 @@ int RunCompress(const char* command, int operandCount, char** operands)
             return EXIT_FAILED;
         }
         fromStream = inputFacts.kind == KIND_STREAM;
+        inputSize = inputFacts.size;
     }
     if (fromStream) {
         FILE* stream = source != nullptr ? source : OpenStandardInput();
         FILE* copy = held.Open();
-        bool copied = copy != nullptr && CopyAll(stream, copy) && fflush(copy) == 0 && fseek(copy, 0, SEEK_SET) == 0;
+        bool copied = copy != nullptr && CopyAll(stream, copy) && fflush(copy) == 0;
+        long heldBytes = copied ? ftell(copy) : -1;
+        copied = copied && heldBytes >= 0 && fseek(copy, 0, SEEK_SET) == 0;
+        inputSize = copied ? static_cast<uint64_t>(heldBytes) : 0;
         if (source != nullptr) fclose(source);
         if (!copied) {
             ReportFileError(strcmp(in, "-") == 0 ? "standard input" : in, "cannot be held in a scratch file");
@@ -104,5 +111,10 @@ int RunCompress(const char* command, int operandCount, char** operands)
         AbandonOutput(&output);
         return EXIT_FAILED;
     }
-    return FinishOutput(&output) ? EXIT_SUCCEEDED : EXIT_FAILED;
+    if (!FinishOutput(&output)) return EXIT_FAILED;
+    if (!options.quiet) {
+        fprintf(stderr, "%s: %s from %s (%s)\n", strcmp(out, "-") == 0 ? "standard output" : ShowName(out).c_str(),
+                FormatSize(stored).c_str(), FormatSize(inputSize).c_str(), FormatRatio(stored, inputSize).c_str());
+    }
+    return EXIT_SUCCEEDED;
 }

@@ -13,7 +13,8 @@ const char DECOMPRESS_HELP[] =
     "or truncated IN, reported with the code, the entry count and the output\n"
     "offset where decoding stopped, or an interrupted run, leaves an older OUT\n"
     "as it was. IN and OUT may be '-' for the standard input and output (a\n"
-    "file named '-' is './-'). A device or a FIFO as OUT is written straight.\n";
+    "file named '-' is './-'). A device or a FIFO as OUT is written straight.\n"
+    "On success one line on standard error gives the size; -q leaves it out.\n";
 
 int RunDecompress(const char* command, int operandCount, char** operands)
 {
@@ -56,5 +57,10 @@ int RunDecompress(const char* command, int operandCount, char** operands)
         AbandonOutput(&output);
         return EXIT_FAILED;
     }
-    return FinishOutput(&output) ? EXIT_SUCCEEDED : EXIT_FAILED;
+    if (!FinishOutput(&output)) return EXIT_FAILED;
+    if (!options.quiet) {
+        fprintf(stderr, "%s: %s decoded\n", strcmp(out, "-") == 0 ? "standard output" : ShowName(out).c_str(),
+                FormatSize(decoderState.produced).c_str());
+    }
+    return EXIT_SUCCEEDED;
 }

@@ -63,20 +63,6 @@ void TrackStaging(void*, const char* folder, int made)
     }
 }
 
-// The first name found in folder, or "" when it is empty.
-std::string FirstEntry(const std::string& folder)
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE listing = FindFirstFileA((folder + PATH_SEPARATOR + "*.*").c_str(), &entry);
-    if (listing == INVALID_HANDLE_VALUE || listing == nullptr) return "";
-    std::string found;
-    do {
-        if (strcmp(entry.cFileName, ".") != 0 && strcmp(entry.cFileName, "..") != 0) found = entry.cFileName;
-    } while (found.empty() && FindNextFileA(listing, &entry));
-    FindClose(listing);
-    return found;
-}
-
 // Moves everything unpacked into from over into to, file by file: a file
 // replaces one there in a single rename; a folder there is merged into; a
 // link there, or anything else in the way, is left as it is and reported.
@@ -164,7 +150,7 @@ int RunExtract(const char* command, int operandCount, char** operands)
         return EXIT_FAILED;
     }
     if (there.kind == KIND_FOLDER && !options.force) {
-        std::string found = FirstEntry(dir);
+        std::string found = FirstEntryOf(dir);
         if (!found.empty()) {
             std::string problem = "is not empty (it holds " + ShowName(found) +
                                   "); give an empty or new folder, or --force to replace files in it";
@@ -197,5 +183,6 @@ int RunExtract(const char* command, int operandCount, char** operands)
                 problems.count == 1 ? "entry" : "entries");
         return EXIT_FAILED;
     }
+    if (!options.quiet) fprintf(stderr, "%s: unpacked from %s\n", ShowName(dir).c_str(), ShowName(packPath).c_str());
     return EXIT_SUCCEEDED;
 }

@@ -58,16 +58,6 @@ bool WriteWhole(const std::string& path, const unsigned char* bytes, size_t leng
     return FinishOutput(&output);
 }
 
-// The first entry of folder, or "" when it is empty.
-std::string FirstEntry(const std::string& folder)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        return entry.path().filename().string();
-    }
-    return "";
-}
-
 }  // namespace
 
 int RunShip(const char* command, int operandCount, char** operands)
@@ -84,7 +74,7 @@ int RunShip(const char* command, int operandCount, char** operands)
         return EXIT_FAILED;
     }
     if (there.kind == KIND_FOLDER && !options.force) {
-        std::string found = FirstEntry(outdir);
+        std::string found = FirstEntryOf(outdir);
         if (!found.empty()) {
             ReportFileError(ShowName(outdir).c_str(),
                             ("is not empty (it holds " + ShowName(found) + "); give --force to replace its files").c_str());

@@ -206,3 +206,10 @@ std::string FormatSize(uint64_t bytes)
     else snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
     return text;
 }
+
+std::string FirstEntryOf(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) return entry.path().filename().string();
+    return "";
+}

@@ -92,6 +92,9 @@ std::string ShowName(const std::string& path);
 std::string ShowStored(const char* name, size_t length);
 std::string ShowStored(const PackEntry& row);
 
+// The name of one entry of folder, or "" when it holds none.
+std::string FirstEntryOf(const std::string& folder);
+
 // "1.5 MB", "812 bytes".
 std::string FormatSize(uint64_t bytes);
 

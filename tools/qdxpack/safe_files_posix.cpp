@@ -1,6 +1,8 @@
 // Files told apart by identity, exclusive part files and interrupts, on POSIX.
 #include "safe_files.h"
 
+#include "safe_files_slots.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -43,16 +45,6 @@ std::string NameOf(const std::string& path)
     size_t cut = path.find_last_of('/');
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
-
-// The interrupt list: fixed slots, so that the handler needs no allocation
-// to find them. A slot is filled before it is marked used.
-const int INTERRUPT_SLOTS = 16;
-struct InterruptSlot {
-    char path[4096];
-    volatile sig_atomic_t used;
-    volatile sig_atomic_t folder;
-};
-InterruptSlot interruptSlots[INTERRUPT_SLOTS];
 
 void RemoveTreeNow(const char* path)
 {
@@ -176,13 +168,6 @@ bool CreatePartFolder(const std::string& target, std::string* path, std::string*
     return true;
 }
 
-bool IsPartFileOf(const std::string& name, const std::string& target)
-{
-    std::string stem = "." + NameOf(target) + ".";
-    return name.size() == stem.size() + 6 + 5 && name.compare(0, stem.size(), stem) == 0 &&
-           name.compare(name.size() - 5, 5, ".part") == 0;
-}
-
 bool FlushToDisk(FILE* stream)
 {
     return fflush(stream) == 0 && fsync(fileno(stream)) == 0;
@@ -209,20 +194,4 @@ void CatchInterrupts()
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
 }
 
-void RemoveOnInterrupt(const std::string& path, bool folder)
-{
-    for (InterruptSlot& slot : interruptSlots) {
-        if (slot.used || path.size() >= sizeof slot.path) continue;
-        memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.folder = folder;
-        slot.used = 1;
-        return;
-    }
-}
 
-void KeepAfterInterrupt(const std::string& path)
-{
-    for (InterruptSlot& slot : interruptSlots) {
-        if (slot.used && path == slot.path) slot.used = 0;
-    }
-}

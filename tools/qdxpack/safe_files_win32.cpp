@@ -1,6 +1,8 @@
 // Files told apart by identity, exclusive part files and interrupts, on Windows.
 #include "safe_files.h"
 
+#include "safe_files_slots.h"
+
 #include <errno.h>
 #include <stdio.h>
 #include <fcntl.h>
@@ -51,14 +53,6 @@ FileFacts FactsOfHandle(HANDLE file)
     else facts.kind = KIND_REGULAR;
     return facts;
 }
-
-const int INTERRUPT_SLOTS = 16;
-struct InterruptSlot {
-    char path[MAX_PATH + 1];
-    volatile LONG used;
-    volatile LONG folder;
-};
-InterruptSlot interruptSlots[INTERRUPT_SLOTS];
 
 void RemoveTreeNow(const std::string& path)
 {
@@ -211,13 +205,6 @@ bool CreatePartFolder(const std::string& target, std::string* path, std::string*
     return false;
 }
 
-bool IsPartFileOf(const std::string& name, const std::string& target)
-{
-    std::string stem = "." + NameOf(target) + ".";
-    return name.size() == stem.size() + 6 + 5 && name.compare(0, stem.size(), stem) == 0 &&
-           name.compare(name.size() - 5, 5, ".part") == 0;
-}
-
 bool FlushToDisk(FILE* stream)
 {
     return fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
@@ -240,20 +227,4 @@ void CatchInterrupts()
     SetConsoleCtrlHandler(OnInterrupt, TRUE);
 }
 
-void RemoveOnInterrupt(const std::string& path, bool folder)
-{
-    for (InterruptSlot& slot : interruptSlots) {
-        if (slot.used || path.size() >= sizeof slot.path) continue;
-        memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.folder = folder;
-        slot.used = 1;
-        return;
-    }
-}
 
-void KeepAfterInterrupt(const std::string& path)
-{
-    for (InterruptSlot& slot : interruptSlots) {
-        if (slot.used && path == slot.path) slot.used = 0;
-    }
-}

@@ -1,0 +1,44 @@
+// What both platforms share of the tool's file safety: the names of part
+// files, and the list of what an interrupt removes.
+#include "safe_files.h"
+
+#include <cstring>
+
+#include "safe_files_slots.h"
+
+InterruptSlot interruptSlots[INTERRUPT_SLOTS];
+
+namespace {
+
+std::string NameOf(const std::string& path)
+{
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+bool IsPartFileOf(const std::string& name, const std::string& target)
+{
+    std::string stem = "." + NameOf(target) + ".";
+    return name.size() == stem.size() + 6 + 5 && name.compare(0, stem.size(), stem) == 0 &&
+           name.compare(name.size() - 5, 5, ".part") == 0;
+}
+
+void RemoveOnInterrupt(const std::string& path, bool folder)
+{
+    for (InterruptSlot& slot : interruptSlots) {
+        if (slot.used || path.size() >= sizeof slot.path) continue;
+        memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.folder = folder;
+        slot.used = 1;
+        return;
+    }
+}
+
+void KeepAfterInterrupt(const std::string& path)
+{
+    for (InterruptSlot& slot : interruptSlots) {
+        if (slot.used && path == slot.path) slot.used = 0;
+    }
+}
