@@ -6,6 +6,7 @@
 
 DecoderState decoderState;
 DecodeFailure lastDecodeFailure;
+void (*decodeProgress)(uint64_t bytesWritten) = nullptr;
 
 namespace {
 
@@ -230,6 +231,7 @@ int DecodeStream(uint32_t uncompressedSize)
         if (used >= OUTPUT_BLOCK_BYTES) {
             written = FlushOutput(output, used, &writeError) && written;
             used = 0;
+            if (decodeProgress != nullptr) decodeProgress(produced);
         }
     }
     // The bytes of every code before a stop are written, as they would be

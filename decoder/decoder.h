@@ -47,6 +47,10 @@ struct DecodeFailure {
 };
 extern DecodeFailure lastDecodeFailure;
 
+// When set, called each time the decoder has written a block of output,
+// with the bytes of the current file written so far: for a progress display.
+extern void (*decodeProgress)(uint64_t bytesWritten);
+
 // Decodes the compressed file `source` into `destination` (created or
 // emptied). Returns 1 when uncompressedSize bytes (or more, when the last
 // string carries past it) were written. Returns 0, with lastDecodeFailure

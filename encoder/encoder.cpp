@@ -10,6 +10,7 @@
 #include "encoder/longest_match.h"
 
 CompressFailure lastCompressFailure;
+void (*compressProgress)(uint64_t bytesRead) = nullptr;
 
 namespace {
 
@@ -114,6 +115,7 @@ public:
                 break;
             }
         }
+        if (compressProgress != nullptr) compressProgress(total);
         return true;
     }
 

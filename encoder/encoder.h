@@ -37,6 +37,10 @@ enum ParseMode {
     PARSE_GREEDY
 };
 
+// When set, called each time the encoder has read more of its input, with
+// the bytes of the current input read so far: for a progress display.
+extern void (*compressProgress)(uint64_t bytesRead);
+
 // Both functions drive the process-wide Dictionary that the decoder uses, so
 // neither may run while a decode is under way (nothing here is reentrant).
 

@@ -95,9 +95,12 @@ int RunCompress(const char* command, int operandCount, char** operands)
     ScratchFile staged;
     FILE* destination = output.straight ? staged.Open() : output.stream;
     uint64_t stored = 0;
+    Progress progress("compress", 1, inputSize);
+    progress.Follow();
     bool compressed = destination != nullptr &&
                       CompressStream(source, destination, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
     if (source != held.stream()) fclose(source);
+    progress.Finish();
     if (!compressed) {
         char problem[256];
         FormatCompressFailure(&lastCompressFailure, problem, sizeof problem);

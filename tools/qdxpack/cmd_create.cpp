@@ -285,6 +285,7 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
     std::vector<FileRow> rows;
     uint64_t offset = 0;
     Progress progress("create", files.size(), totalBytes);
+    progress.Follow();
     for (size_t i = 0; ok && i < files.size(); ++i) {
         const TreeEntry* file = files[i];
         if (tableBytes + offset > static_cast<uint64_t>(INT32_MAX)) {

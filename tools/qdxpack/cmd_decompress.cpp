@@ -47,7 +47,10 @@ int RunDecompress(const char* command, int operandCount, char** operands)
         if (source != stdin) fclose(source);
         return EXIT_FAILED;
     }
+    Progress progress("decompress", 0, 0);
+    progress.Follow();
     int decoded = DecompressStream(source, output.stream);
+    progress.Finish();
     if (source != stdin) fclose(source);
     if (!decoded) {
         char problem[256];

@@ -173,7 +173,10 @@ int RunExtract(const char* command, int operandCount, char** operands)
     RemoveOnInterrupt(unpacked, true);
     ExtractProblems problems = {packPath, 0};
     ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems, TrackStaging};
+    Progress progress("extract", 0, 0);
+    progress.Follow();
     ExtractOutcome outcome = ExtractPack(packPath, unpacked.c_str(), &report);
+    progress.Finish();
     if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
     problems.count += MoveInto(unpacked, dir);
     RemoveFolderTree(unpacked);

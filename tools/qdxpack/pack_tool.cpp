@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "code_page.h"
+#include "decoder/decoder.h"
+#include "encoder/encoder.h"
 #include "commands.h"
 #include "platform/streams.h"
 #include "safe_files.h"
@@ -90,8 +92,23 @@ void ClearProgressLine()
     progressLineShown = false;
 }
 
+namespace {
+
+// The progress line the encoder's and decoder's hooks move, and the last
+// count the decoder gave within its current file.
+Progress* followed = nullptr;
+uint64_t lastWithin = 0;
+
+void MoveFollowed(uint64_t bytes)
+{
+    if (followed != nullptr) followed->Within(bytes);
+}
+
+}  // namespace
+
 Progress::Progress(const char* verb, uint64_t totalFiles, uint64_t totalBytes)
-    : shown_(StderrIsTerminal() && !options.quiet), verb_(verb), totalFiles_(totalFiles), totalBytes_(totalBytes), files_(0), bytes_(0)
+    : shown_(StderrIsTerminal() && !options.quiet), verb_(verb), totalFiles_(totalFiles), totalBytes_(totalBytes),
+      files_(0), bytes_(0), shownBytes_(0)
 {
 }
 
@@ -104,15 +121,50 @@ void Progress::Advance(uint64_t bytes)
 {
     ++files_;
     bytes_ += bytes;
+    lastWithin = 0;
+    Show(0);
+}
+
+void Progress::Within(uint64_t bytes)
+{
+    // The decoder starts every file at 0 again; what came before is in bytes_.
+    if (bytes < lastWithin && totalFiles_ == 0) bytes_ += lastWithin;
+    lastWithin = bytes;
+    Show(bytes);
+}
+
+void Progress::Follow()
+{
+    followed = this;
+    lastWithin = 0;
+    compressProgress = MoveFollowed;
+    decodeProgress = MoveFollowed;
+}
+
+void Progress::Show(uint64_t within)
+{
     if (!shown_) return;
+    uint64_t done = bytes_ + within;
+    // At most one line per megabyte moved, and always at a file's end.
+    if (within != 0 && done < shownBytes_ + 1000000) return;
+    shownBytes_ = done;
     progressLineShown = true;
-    fprintf(stderr, "\r%s: %llu/%llu files, %.1f/%.1f MB", verb_, static_cast<unsigned long long>(files_),
-            static_cast<unsigned long long>(totalFiles_), bytes_ / 1e6, totalBytes_ / 1e6);
+    if (totalFiles_ > 0) {
+        fprintf(stderr, "\r%s: %llu/%llu files, %.1f/%.1f MB\033[K", verb_, static_cast<unsigned long long>(files_),
+                static_cast<unsigned long long>(totalFiles_), done / 1e6, totalBytes_ / 1e6);
+    } else {
+        fprintf(stderr, "\r%s: %.1f MB\033[K", verb_, done / 1e6);
+    }
     fflush(stderr);
 }
 
 void Progress::Finish()
 {
+    if (followed == this) {
+        followed = nullptr;
+        compressProgress = nullptr;
+        decodeProgress = nullptr;
+    }
     // The line is cleared, so that what follows starts on a clean line.
     if (shown_) ClearProgressLine();
     shown_ = false;

@@ -57,16 +57,24 @@ class Progress {
 public:
     Progress(const char* verb, uint64_t totalFiles, uint64_t totalBytes);
     ~Progress();
+    // One more file done, of bytes bytes.
     void Advance(uint64_t bytes);
+    // The current file is done up to bytes: the line moves within large
+    // files too. Follow has the encoder and the decoder report it.
+    void Within(uint64_t bytes);
+    void Follow();
     void Finish();
 
 private:
+    void Show(uint64_t within);
+
     bool shown_;
     const char* verb_;
     uint64_t totalFiles_;
     uint64_t totalBytes_;
     uint64_t files_;
     uint64_t bytes_;
+    uint64_t shownBytes_;
 };
 
 // True when the stream is an interactive terminal.
