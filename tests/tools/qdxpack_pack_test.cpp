@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -190,6 +191,50 @@ TEST_F(QdxpackPack, CheckAndExtractNameHostileRows)
     EXPECT_NE(std::string::npos, said.find("\\outside")) << said;
     EXPECT_EQ((Tree{{"Installer.exe", "A"}}), SnapshotTree(unpacked));
     EXPECT_FALSE(Exists(scratch / "escape.txt"));
+}
+
+// Names outside ASCII go into the pack in the code page the launcher will
+// read them in; qdxpack.exe takes them from the wide API, so none is lost to
+// a best-fit spelling.
+TEST_F(QdxpackPack, NamesGoIntoThePackInTheirCodePage)
+{
+    struct Case {
+        const char* codePage;
+        std::string name;    // UTF-8
+        std::string stored;  // in the code page
+    };
+    const Case cases[] = {
+        {"1252", "\xC3\x9C" "berblick.txt", "\\\xDC" "berblick.txt"},
+        {"932", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\\\x93\xFA\x96\x7B\x8C\xEA.txt"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        std::string tree = scratch / ("tree" + std::to_string(++number));
+        MakeFolders(tree);
+        WriteText(Join(tree, "Installer.exe"), "MZ");
+        {
+            std::ofstream named(Utf8Path(tree) / Utf8Path(c.name), std::ios::binary);
+            named << "named";
+        }
+        std::string pack = scratch / ("cp" + std::to_string(number) + ".qdx");
+        ASSERT_EQ(0, Qdxpack({"create", "--codepage", c.codePage, tree, pack})) << said;
+        Bytes bytes = ReadBytes(pack);
+        EXPECT_NE(std::string::npos, std::string(bytes.begin(), bytes.end()).find(c.stored));
+        ASSERT_EQ(0, Qdxpack({"list", "--codepage", c.codePage, pack}));
+        EXPECT_NE(std::string::npos, said.find(c.name)) << said;
+    }
+#ifdef _WIN32
+    // Without --codepage, qdxpack.exe takes the system's own (1252 here).
+    std::string pack = scratch / "default.qdx";
+    ASSERT_EQ(0, Qdxpack({"create", scratch / "tree1", pack})) << said;
+    Bytes bytes = ReadBytes(pack);
+    EXPECT_NE(std::string::npos, std::string(bytes.begin(), bytes.end()).find(cases[0].stored));
+#else
+    // Without --codepage a name outside ASCII is refused, with the way out.
+    EXPECT_EQ(1, Qdxpack({"create", scratch / "tree1", scratch / "default.qdx"}));
+    EXPECT_NE(std::string::npos, said.find("--codepage 1252")) << said;
+#endif
 }
 
 TEST_F(QdxpackPack, CheckRefusesEveryReservedDeviceName)

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "encoder/encoder.h"
 #include "code_page.h"
+#include "folder_listing.h"
 #include "output_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
@@ -22,13 +23,26 @@ const char CREATE_HELP[] =
     "stored relative to DIR, sorted bytewise, so the same tree always gives the\n"
     "same bytes.\n"
     "\n"
+    "The launcher reads names in the ANSI code page of the Windows it runs on:\n"
+    "--codepage N stores them in Windows code page N (1250 to 1258, 874, 932,\n"
+    "936, 949, 950) and refuses a name it cannot spell exactly. Without it,\n"
+    "qdxpack.exe uses the system's ANSI code page, and on Linux a name with a\n"
+    "letter outside ASCII is refused. --exclude PATTERN (repeatable) leaves out\n"
+    "what a shell pattern matches, by path relative to DIR (with '/') or by\n"
+    "name; a folder that matches goes with all it holds.\n"
+    "\n"
     "Anything the launcher would not unpack is refused before PACK is written:\n"
-    "names it rejects (devices such as CON, colons, a trailing dot or space,\n"
-    "control characters), names too long for its folders, links, and files of\n"
-    "4 GiB or more. A warning is given when DIR has no Installer.exe at its top.\n"
-    "PACK is replaced only once the new pack is complete. On a terminal a\n"
-    "progress line shows the files and bytes done. --fast compresses with the\n"
-    "greedy parse: quicker, a few percent larger.\n";
+    "names it rejects (devices such as CON or COM0, colons, a trailing dot or\n"
+    "space, control characters), names that differ only in letter case, names\n"
+    "too long for its folders, links, and files of 4 GiB or more. A warning is\n"
+    "given when DIR has no Installer.exe at its top. Each file is read as it\n"
+    "was listed; one that changed meanwhile is refused. PACK itself and part\n"
+    "files of earlier runs are never packed. PACK is written beside under a\n"
+    "name of its own and replaces an older one only once complete; a read-only\n"
+    "PACK, or one that is no regular file, is refused. On a terminal a progress\n"
+    "line shows the files and bytes done; on success one summary line follows\n"
+    "(-q leaves both out). --fast compresses with the greedy parse: quicker, a\n"
+    "few percent larger.\n";
 
 namespace {
 
@@ -112,27 +126,29 @@ void Refuse(Walk* walk, const std::string& path, const std::string& problem)
     ++walk->refused;
 }
 
-// The name as the pack stores it: in the code page given, or plain ASCII.
-// Returns false after refusing the entry.
+// The name as the pack stores it: plain ASCII as it is, anything else in the
+// code page given (or the system's, see DefaultCodePage). Returns false
+// after refusing the entry.
 bool StoredSpelling(Walk* walk, const std::string& path, const std::string& name, std::string* stored)
 {
-    if (options.codePage != 0) {
-        if (Utf8ToCodePage(options.codePage, name, stored)) return true;
+    int codePage = options.codePage != 0 ? options.codePage : DefaultCodePage();
+    bool ascii = true;
+    for (unsigned char c : name) ascii = ascii && c < 0x80;
+    if (ascii) {
+        *stored = name;
+        return true;
+    }
+    if (codePage == 0) {
         Refuse(walk, path,
-               "cannot be packed: its name has a letter that code page " + std::to_string(options.codePage) +
-                   " cannot spell exactly (or would split at a backslash byte)");
+               "cannot be packed: its name has letters outside ASCII; give the code page of the Windows it "
+               "will run on, for example --codepage 1252");
         return false;
     }
-    for (unsigned char c : name) {
-        if (c >= 0x80) {
-            Refuse(walk, path,
-                   "cannot be packed: its name has letters outside ASCII; give the code page of the Windows it "
-                   "will run on, for example --codepage 1252");
-            return false;
-        }
-    }
-    *stored = name;
-    return true;
+    if (Utf8ToCodePage(codePage, name, stored)) return true;
+    Refuse(walk, path,
+           "cannot be packed: its name has a letter that code page " + std::to_string(codePage) +
+               " cannot spell exactly (or would split at a backslash byte)");
+    return false;
 }
 
 // Gathers every folder and file below folder into walk->entries; reports
@@ -141,28 +157,29 @@ void WalkTree(const std::string& folder, const std::string& storedPrefix, const 
               Walk* walk)
 {
     bool besidePack = SameFile(LookAt(folder.c_str(), true), walk->packFolder);
-    std::string pattern = folder + PATH_SEPARATOR + "*.*";
-    WIN32_FIND_DATAA found;
-    HANDLE listing = FindFirstFileA(pattern.c_str(), &found);
-    if (listing == INVALID_HANDLE_VALUE || listing == nullptr) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND) Refuse(walk, folder, "cannot be listed");
+    std::vector<FolderEntry> listed;
+    if (!ListFolder(folder, &listed)) {
+        Refuse(walk, folder, "cannot be listed: " + SystemWords(errno));
         return;
     }
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string path = folder + PATH_SEPARATOR + name;
+    for (const FolderEntry& found : listed) {
+        const std::string& name = found.name;
+        std::string path = folder + PATH_SEPARATOR + (found.local.empty() ? name : found.local);
+        if (name.empty() || found.local.empty()) {
+            Refuse(walk, path, "has a name this tool cannot open by (no exact spelling in the system's code page)");
+            continue;
+        }
         std::string relative = relativePrefix.empty() ? name : relativePrefix + "/" + name;
         if (Excluded(relative)) continue;
         FileFacts facts = LookAt(path.c_str(), false);
         // The pack being replaced, and part files of earlier runs, are ours, not the payload's.
         if (facts.kind == KIND_REGULAR && SameFile(facts, walk->pack)) continue;
-        if (facts.kind == KIND_REGULAR && besidePack && IsPartFileOf(name, walk->packPath)) {
+        if (facts.kind == KIND_REGULAR && besidePack && IsPartFileOf(found.local, walk->packPath)) {
             fprintf(stderr, "qdxpack: warning: %s: not packed: a part file of an earlier run\n",
                     ShowName(path).c_str());
             continue;
         }
-        if (facts.kind == KIND_LINK || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (facts.kind == KIND_LINK || found.link) {
             Refuse(walk, path, "is a link; the launcher unpacks only plain files and folders");
             continue;
         }
@@ -191,8 +208,7 @@ void WalkTree(const std::string& folder, const std::string& storedPrefix, const 
         }
         walk->entries.push_back({stored, relative, path, isFolder, facts});
         if (isFolder) WalkTree(path, stored, relative, walk);
-    } while (FindNextFileA(listing, &found));
-    FindClose(listing);
+    }
 }
 
 // Names that Windows takes for one: the same letters in other case.
