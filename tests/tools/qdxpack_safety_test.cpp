@@ -479,6 +479,55 @@ TEST_F(QdxpackSafety, NamesRoundTripThroughTheirCodePage)
     EXPECT_EQ(2, Qdxpack({"create", "--codepage", "65001", payload, scratch / "refused.qdx"}));
 }
 
+// ship refuses, naming the file, a splash the launcher could not show, and
+// then writes nothing.
+TEST_F(QdxpackSafety, ShipRefusesAPictureTheLauncherCannotShow)
+{
+    std::string payload = MakePayload(1000);
+    Bytes good = {'B', 'M'};
+    PutUint32(good, 54 + 8);
+    PutUint32(good, 0);
+    PutUint32(good, 54);
+    PutUint32(good, 40);
+    PutUint32(good, 2);
+    PutUint32(good, 1);
+    PutUint32(good, 1 | (24 << 16));
+    for (int i = 0; i < 6; ++i) PutUint32(good, 0);
+    good.insert(good.end(), 8, 0x7F);
+    Bytes badHeader = good;
+    badHeader[14] = 41;  // no bitmap has a 41-byte header
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    struct Case {
+        const char* label;
+        Bytes picture;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a PNG renamed", png, "PNG"},
+        {"a bitmap cut short", Bytes(good.begin(), good.begin() + 58), "cut short"},
+        {"a bad header", badHeader, "header"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string picture = scratch / ("picture" + std::to_string(++number) + ".bmp");
+        WriteBytes(picture, c.picture);
+        std::string folder = scratch / ("ship" + std::to_string(number));
+        EXPECT_EQ(1, Qdxpack({"ship", "--splash", picture, payload, folder}));
+        EXPECT_NE(std::string::npos, said.find(picture + ": is not a picture the launcher can show")) << said;
+        EXPECT_NE(std::string::npos, said.find(c.words)) << said;
+        EXPECT_FALSE(Exists(folder)) << "something was written for a refused picture";
+    }
+    std::string picture = scratch / "good.bmp";
+    WriteBytes(picture, good);
+    EXPECT_EQ(0, Qdxpack({"ship", "--splash", picture, payload, scratch / "shipped"})) << said;
+    EXPECT_EQ(1, Qdxpack({"ship", "--splash", picture, payload, scratch / "shipped"})) << "not empty: refused";
+    EXPECT_NE(std::string::npos, said.find("--force")) << said;
+    EXPECT_EQ(0, Qdxpack({"ship", "--force", "--splash", picture, payload, scratch / "shipped"})) << said;
+    EXPECT_EQ(1, Qdxpack({"ship", payload + "/sub", scratch / "shipped2"}));
+    EXPECT_NE(std::string::npos, said.find("has no Installer.exe")) << said;
+}
+
 TEST_F(QdxpackSafety, ListJsonParsesBack)
 {
     std::string payload = MakePayload(1000);
