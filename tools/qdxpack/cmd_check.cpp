@@ -164,15 +164,15 @@ int RunCheck(const char* command, int operandCount, char** operands)
     // never writes them.
     std::sort(entries.begin(), entries.end(),
               [](const StoredEntry& a, const StoredEntry& b) { return a.start < b.start; });
+    // In order of their start, an entry overlaps an earlier one exactly when
+    // it starts before the farthest end reached so far.
+    const StoredEntry* reaching = entries.empty() ? nullptr : &entries[0];
     for (size_t i = 1; i < entries.size(); ++i) {
-        const StoredEntry* reaching = &entries[0];
-        for (size_t j = 0; j < i; ++j) {
-            if (entries[j].end > reaching->end) reaching = &entries[j];
-        }
         if (entries[i].start < reaching->end) {
             checker.Problem("file", *entries[i].row,
                             "its stored entry overlaps that of '" + ShowStored(*reaching->row) + "'");
         }
+        if (entries[i].end > reaching->end) reaching = &entries[i];
     }
     fclose(pack);
     if (!hasInstaller) {
