@@ -12,13 +12,18 @@ export WINEPREFIX="${WINEPREFIX:-$here/build/wineprefix}"
 export WINEARCH="${WINEARCH:-win32}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The prefix counts as made only once wineboot has finished and its server
+# has gone: wineboot writes system.reg early, and a program started while
+# that server shuts down loses its connection to it.
+ready="$WINEPREFIX/.qdx-prefix-ready"
+if [ ! -f "$ready" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    if [ ! -f "$ready" ]; then
       wineboot -i >/dev/null 2>&1
       wineserver -w
+      touch "$ready"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
