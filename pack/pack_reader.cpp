@@ -24,11 +24,6 @@ int ReadUint32(FILE* stream, uint32_t* value)
     return 1;
 }
 
-void Tell(const ExtractReport* report, const char* subject, const char* description)
-{
-    if (report != nullptr && report->problem != nullptr) report->problem(report->context, subject, description);
-}
-
 // Joins the staging folder and a stored name into a platform path of at most
 // MAX_PATH bytes with its terminator. Returns 0 when it does not fit.
 int JoinStagedPath(char* out, const char* stagingFolder, const char* name)
@@ -46,17 +41,22 @@ ExtractOutcome StagedPathOfRow(char* out, const char* stagingFolder, const PackE
     const char* problem = strlen(row->name) != static_cast<size_t>(row->nameLength) ? "has a NUL byte in its name"
                                                                                      : PackNameProblem(row->name);
     if (problem != nullptr) {
-        Tell(report, row->name, problem);
+        TellProblem(report, row->name, problem);
         return EXTRACT_PACK_DAMAGED;
     }
     if (!JoinStagedPath(out, stagingFolder, row->name)) {
-        Tell(report, row->name, "staged path would not fit in 260 bytes");
+        TellProblem(report, row->name, "staged path would not fit in 260 bytes");
         return EXTRACT_PATH_TOO_LONG;
     }
     return EXTRACT_COMPLETE;
 }
 
 }  // namespace
+
+void TellProblem(const ExtractReport* report, const char* subject, const char* description)
+{
+    if (report != nullptr && report->problem != nullptr) report->problem(report->context, subject, description);
+}
 
 PackEntryList::PackEntryList() : head(nullptr), tail(nullptr), count(0)
 {
@@ -179,7 +179,7 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
         if (made == EXTRACT_COMPLETE) {
             made = MakeUnpackFolder(staged);
             if (made != EXTRACT_COMPLETE) {
-                Tell(report, row->name,
+                TellProblem(report, row->name,
                      made == EXTRACT_DISK_FULL ? "folder cannot be made: the disk is full"
                                                : "folder cannot be made: its parent folder is not made before it, or a file has its name");
             }
@@ -189,14 +189,14 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
     for (PackEntry* row = files.head; row != nullptr; row = row->next) {
         int64_t position = dataStart + row->offset;
         if (dataStart < 0 || position > INT32_MAX || position + row->size > packLength) {
-            Tell(report, row->name, "stored entry lies outside the pack");
+            TellProblem(report, row->name, "stored entry lies outside the pack");
             NoteOutcome(&outcome, EXTRACT_PACK_DAMAGED);
             continue;
         }
         ExtractOutcome made = StagedPathOfRow(staged, stagingFolder, row, report);
         if (made == EXTRACT_COMPLETE) {
             made = CopyStoredEntry(staged, pack, static_cast<int32_t>(position), row->size);
-            if (made != EXTRACT_COMPLETE) Tell(report, row->name, DescribeStaging(made));
+            if (made != EXTRACT_COMPLETE) TellProblem(report, row->name, DescribeStaging(made));
         }
         NoteOutcome(&outcome, made);
     }
@@ -218,7 +218,7 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
     // Held from here until it is removed, before this call returns.
     HANDLE stagingHold = MakeStagingFolder(stagingFolder);
     if (stagingFolder[0] == '\0') {
-        Tell(report, "staging folder", "cannot be made in the temporary folder");
+        TellProblem(report, "staging folder", "cannot be made in the temporary folder");
         return EXTRACT_NO_TEMP_FOLDER;
     }
     if (report != nullptr && report->staging != nullptr) report->staging(report->context, stagingFolder, 1);
@@ -238,11 +238,11 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
         int64_t packLength = StreamLength(pack);
         bool tablesRead = false;
         if (packLength < 0) {
-            Tell(report, packPath, "cannot be measured");
+            TellProblem(report, packPath, "cannot be measured");
             outcome = EXTRACT_PACK_UNREADABLE;
         } else if (!ReadPackTable(pack, packLength, &folders, &problem) ||
                    !ReadPackTable(pack, packLength, &files, &problem)) {
-            Tell(report, packPath, problem);
+            TellProblem(report, packPath, problem);
             outcome = EXTRACT_PACK_DAMAGED;
         } else {
             tablesRead = true;

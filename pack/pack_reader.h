@@ -54,6 +54,9 @@ struct ExtractReport {
     void (*staging)(void* context, const char* folder, int made);
 };
 
+// Tells report (which may be null, or have no problem callback) about subject.
+void TellProblem(const ExtractReport* report, const char* subject, const char* description);
+
 // Reads one table (count, then count rows) from pack into list. The count is
 // checked against the bytes left in the pack before anything is allocated.
 // Returns 1 when the whole table was read; 0 when the pack ends inside it, a

@@ -7,11 +7,6 @@
 
 namespace {
 
-void Tell(const ExtractReport* report, const char* subject, const char* description)
-{
-    if (report != nullptr && report->problem != nullptr) report->problem(report->context, subject, description);
-}
-
 // Why a staged file did not decode, as an outcome of the unpack.
 ExtractOutcome OutcomeOfDecodeFailure(const char* destination, const DecodeFailure& failure)
 {
@@ -41,7 +36,7 @@ ExtractOutcome ExpandFile(const char* source, const char* destination, const Ext
         snprintf(text, sizeof text, "decodes to %llu bytes although its length field says %lu, so it is not installed",
                  static_cast<unsigned long long>(decoderState.produced),
                  static_cast<unsigned long>(lastDecodeFailure.uncompressedSize));
-        Tell(report, destination, text);
+        TellProblem(report, destination, text);
         return EXTRACT_PACK_DAMAGED;
     }
     return EXTRACT_COMPLETE;
@@ -66,7 +61,7 @@ ExtractOutcome ExpandStagingTree(const char* sourceFolder, const char* destinati
         char sourceChild[PATH_BUFFER_SIZE];
         if (!FormatPath(destinationChild, MAX_PATH, "%s%c%s", destinationFolder, PATH_SEPARATOR, entry.cFileName) ||
             !FormatPath(sourceChild, MAX_PATH, "%s%c%s", sourceFolder, PATH_SEPARATOR, entry.cFileName)) {
-            Tell(report, entry.cFileName, "path in the install folder would not fit in 260 bytes");
+            TellProblem(report, entry.cFileName, "path in the install folder would not fit in 260 bytes");
             NoteOutcome(&outcome, EXTRACT_PATH_TOO_LONG);
             continue;
         }
@@ -74,7 +69,7 @@ ExtractOutcome ExpandStagingTree(const char* sourceFolder, const char* destinati
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             made = MakeUnpackFolder(destinationChild);
             if (made != EXTRACT_COMPLETE) {
-                Tell(report, destinationChild, "folder cannot be made in the install folder");
+                TellProblem(report, destinationChild, "folder cannot be made in the install folder");
             } else {
                 made = ExpandStagingTree(sourceChild, destinationChild, report);
             }

@@ -122,7 +122,7 @@ bool Excluded(const std::string& relative)
 
 void Refuse(Walk* walk, const std::string& path, const std::string& problem)
 {
-    ReportFileError(ShowName(path).c_str(), problem.c_str());
+    ReportFileError(path.c_str(), problem.c_str());
     ++walk->refused;
 }
 
@@ -226,7 +226,7 @@ int ReportCaseTwins(const std::vector<TreeEntry>& entries)
         if (inserted.second) continue;
         std::string problem = "cannot be packed beside " + ShowName(inserted.first->second->path) +
                               ": the names differ only in letter case, and Windows takes them for one";
-        ReportFileError(ShowName(entry.path).c_str(), problem.c_str());
+        ReportFileError(entry.path.c_str(), problem.c_str());
         ++twins;
     }
     return twins;
@@ -318,7 +318,7 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
             problem = "changed while the folder was packed; it is not packed";
         }
         if (source == nullptr) {
-            ReportFileError(ShowName(file->path).c_str(), problem.c_str());
+            ReportFileError(file->path.c_str(), problem.c_str());
             ok = false;
             break;
         }
@@ -334,7 +334,7 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
             break;
         }
         if (stored > 0xFFFFFFFFu) {
-            ReportFileError(ShowName(file->path).c_str(), "compresses to 4 GiB or more, more than a pack can hold");
+            ReportFileError(file->path.c_str(), "compresses to 4 GiB or more, more than a pack can hold");
             ok = false;
             break;
         }
@@ -368,12 +368,11 @@ int RunCreate(const char* command, int operandCount, char** operands)
 
 int CreatePack(const char* dirOperand, const char* pack, bool installerRequired)
 {
-    std::string dir = dirOperand;
-    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == PATH_SEPARATOR)) dir.pop_back();
+    std::string dir = FolderOperand(dirOperand);
 
     FileFacts top = LookAt(dir.c_str(), true);
     if (top.kind != KIND_FOLDER) {
-        ReportFileError(ShowName(dir).c_str(), top.kind == KIND_MISSING ? "does not exist" : "is not a folder");
+        ReportFileError(dir.c_str(), top.kind == KIND_MISSING ? "does not exist" : "is not a folder");
         return EXIT_FAILED;
     }
 
@@ -398,12 +397,12 @@ int CreatePack(const char* dirOperand, const char* pack, bool installerRequired)
     std::vector<const TreeEntry*> files;
     for (const TreeEntry& entry : walk.entries) (entry.folder ? folders : files).push_back(&entry);
     if (folders.size() > INT32_MAX || files.size() > INT32_MAX) {
-        ReportFileError(ShowName(dir).c_str(), "has more entries than a pack can count");
+        ReportFileError(dir.c_str(), "has more entries than a pack can count");
         return EXIT_FAILED;
     }
     if (!HasInstaller(files)) {
         if (installerRequired) {
-            ReportFileError(ShowName(dir).c_str(), "has no Installer.exe at its top; the launcher would start nothing");
+            ReportFileError(dir.c_str(), "has no Installer.exe at its top; the launcher would start nothing");
             return EXIT_FAILED;
         }
         fprintf(stderr, "qdxpack: warning: %s has no Installer.exe at its top; the launcher will start nothing\n",

@@ -49,7 +49,7 @@ void ReportDecodeFailure(void* context, const char* destination, const DecodeFai
         text = std::string("does not decode, so it is not installed: ") + description;
     }
     ExtractProblems* problems = static_cast<ExtractProblems*>(context);
-    ReportFileError(ShowName(destination).c_str(), text.c_str());
+    ReportFileError(destination, text.c_str());
     ++problems->count;
 }
 
@@ -86,42 +86,20 @@ int MoveInto(const std::string& from, const std::string& to)
         bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         std::string problem;
         if (there.kind == KIND_LINK) {
-            ReportFileError(ShowName(target).c_str(), "is a link; nothing is written through it");
+            ReportFileError(target.c_str(), "is a link; nothing is written through it");
             ++refused;
         } else if (folder && there.kind == KIND_FOLDER) {
             refused += MoveInto(source, target);
         } else if (there.kind == KIND_FOLDER || there.kind == KIND_STREAM || (folder && there.kind != KIND_MISSING)) {
-            ReportFileError(ShowName(target).c_str(), "is in the way of the pack's entry of that name; it is left as it is");
+            ReportFileError(target.c_str(), "is in the way of the pack's entry of that name; it is left as it is");
             ++refused;
         } else if (!ReplaceWith(source, target, &problem)) {
-            ReportFileError(ShowName(target).c_str(), problem.c_str());
+            ReportFileError(target.c_str(), problem.c_str());
             ++refused;
         }
     } while (FindNextFileA(listing, &entry));
     FindClose(listing);
     return refused;
-}
-
-void RemoveFolderTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE listing = FindFirstFileA((folder + PATH_SEPARATOR + "*.*").c_str(), &entry);
-    if (listing != INVALID_HANDLE_VALUE && listing != nullptr) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = folder + PATH_SEPARATOR + name;
-            bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                            (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-            if (isFolder) {
-                RemoveFolderTree(child);
-            } else {
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(listing, &entry));
-        FindClose(listing);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace
@@ -130,8 +108,7 @@ int RunExtract(const char* command, int operandCount, char** operands)
 {
     if (!HasOperands(command, operandCount, 2)) return EXIT_USAGE;
     const char* packPath = operands[0];
-    std::string dir = operands[1];
-    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == PATH_SEPARATOR)) dir.pop_back();
+    std::string dir = FolderOperand(operands[1]);
 
     // The tables first: nothing is made for a file that is no pack.
     {
@@ -140,34 +117,13 @@ int RunExtract(const char* command, int operandCount, char** operands)
         if (pack == nullptr) return EXIT_FAILED;
         fclose(pack);
     }
-    FileFacts there = LookAt(dir.c_str(), false);
-    if (there.kind == KIND_LINK) {
-        ReportFileError(ShowName(dir).c_str(), "is a link; name the folder it leads to");
-        return EXIT_FAILED;
-    }
-    if (there.kind != KIND_MISSING && there.kind != KIND_FOLDER) {
-        ReportFileError(ShowName(dir).c_str(), "is not a folder");
-        return EXIT_FAILED;
-    }
-    if (there.kind == KIND_FOLDER && !options.force) {
-        std::string found = FirstEntryOf(dir);
-        if (!found.empty()) {
-            std::string problem = "is not empty (it holds " + ShowName(found) +
-                                  "); give an empty or new folder, or --force to replace files in it";
-            ReportFileError(ShowName(dir).c_str(), problem.c_str());
-            return EXIT_FAILED;
-        }
-    }
-    std::error_code error;
-    if (there.kind == KIND_MISSING && !std::filesystem::create_directories(dir, error)) {
-        ReportFileError(ShowName(dir).c_str(), ("cannot be made as a folder: " + error.message()).c_str());
-        return EXIT_FAILED;
-    }
+    bool exists = false;
+    if (!OutputFolderUsable(dir, &exists) || (!exists && !MakeOutputFolder(dir))) return EXIT_FAILED;
 
     std::string unpacked;
     std::string problem;
     if (!CreatePartFolder(dir + PATH_SEPARATOR + "unpacking", &unpacked, &problem)) {
-        ReportFileError(ShowName(dir).c_str(), problem.c_str());
+        ReportFileError(dir.c_str(), problem.c_str());
         return EXIT_FAILED;
     }
     RemoveOnInterrupt(unpacked, true);
@@ -179,7 +135,9 @@ int RunExtract(const char* command, int operandCount, char** operands)
     progress.Finish();
     if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
     problems.count += MoveInto(unpacked, dir);
-    RemoveFolderTree(unpacked);
+    // What is left there (entries refused in DIR) goes; links in it are removed, never followed.
+    std::error_code ignored;
+    std::filesystem::remove_all(unpacked, ignored);
     KeepAfterInterrupt(unpacked);
     if (problems.count > 0) {
         fprintf(stderr, "qdxpack: %s: %d %s skipped or failed\n", ShowName(packPath).c_str(), problems.count,

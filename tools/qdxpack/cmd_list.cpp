@@ -145,7 +145,7 @@ int RunList(const char* command, int operandCount, char** operands)
     if (damaged > 0) {
         char text[96];
         snprintf(text, sizeof text, "%d file rows point outside the pack; run 'qdxpack check' for details", damaged);
-        ReportFileError(ShowName(path).c_str(), text);
+        ReportFileError(path, text);
         return EXIT_FAILED;
     }
     return EXIT_SUCCEEDED;

@@ -51,7 +51,7 @@ bool WriteWhole(const std::string& path, const unsigned char* bytes, size_t leng
     Output output;
     if (!OpenOutput(path.c_str(), OUTPUT_FILES_ONLY, nullptr, &output)) return false;
     if (length > 0 && fwrite(bytes, 1, length, output.stream) != length) {
-        ReportFileError(ShowName(path).c_str(), ("cannot be written: " + SystemWords(errno)).c_str());
+        ReportFileError(path.c_str(), ("cannot be written: " + SystemWords(errno)).c_str());
         AbandonOutput(&output);
         return false;
     }
@@ -64,23 +64,10 @@ int RunShip(const char* command, int operandCount, char** operands)
 {
     if (!HasOperands(command, operandCount, 2)) return EXIT_USAGE;
     const char* payload = operands[0];
-    std::string outdir = operands[1];
-    while (outdir.size() > 1 && (outdir.back() == '/' || outdir.back() == PATH_SEPARATOR)) outdir.pop_back();
+    std::string outdir = FolderOperand(operands[1]);
 
-    FileFacts there = LookAt(outdir.c_str(), false);
-    if (there.kind != KIND_MISSING && there.kind != KIND_FOLDER) {
-        ReportFileError(ShowName(outdir).c_str(), there.kind == KIND_LINK ? "is a link; name the folder it leads to"
-                                                                          : "is not a folder");
-        return EXIT_FAILED;
-    }
-    if (there.kind == KIND_FOLDER && !options.force) {
-        std::string found = FirstEntryOf(outdir);
-        if (!found.empty()) {
-            ReportFileError(ShowName(outdir).c_str(),
-                            ("is not empty (it holds " + ShowName(found) + "); give --force to replace its files").c_str());
-            return EXIT_FAILED;
-        }
-    }
+    bool exists = false;
+    if (!OutputFolderUsable(outdir, &exists)) return EXIT_FAILED;
 
     // The picture and the launcher are checked before anything is written.
     std::vector<unsigned char> picture;
@@ -89,12 +76,12 @@ int RunShip(const char* command, int operandCount, char** operands)
         BitmapFacts facts;
         const char* bitmapProblem = nullptr;
         if (!ReadWhole(options.splash, &picture, &problem)) {
-            ReportFileError(ShowName(options.splash).c_str(), problem.c_str());
+            ReportFileError(options.splash.c_str(), problem.c_str());
             return EXIT_FAILED;
         }
         bitmapProblem = BitmapProblem(picture.data(), picture.size(), &facts);
         if (bitmapProblem != nullptr) {
-            ReportFileError(ShowName(options.splash).c_str(),
+            ReportFileError(options.splash.c_str(),
                             (std::string("is not a picture the launcher can show: it ") + bitmapProblem).c_str());
             return EXIT_FAILED;
         }
@@ -108,11 +95,11 @@ int RunShip(const char* command, int operandCount, char** operands)
     std::vector<unsigned char> launcher;
     if (!options.launcher.empty()) {
         if (!ReadWhole(options.launcher, &launcher, &problem)) {
-            ReportFileError(ShowName(options.launcher).c_str(), problem.c_str());
+            ReportFileError(options.launcher.c_str(), problem.c_str());
             return EXIT_FAILED;
         }
         if (launcher.size() < 2 || launcher[0] != 'M' || launcher[1] != 'Z') {
-            ReportFileError(ShowName(options.launcher).c_str(), "is not a Windows program");
+            ReportFileError(options.launcher.c_str(), "is not a Windows program");
             return EXIT_FAILED;
         }
     } else if (EMBEDDED_LAUNCHER_SIZE > 0) {
@@ -122,11 +109,7 @@ int RunShip(const char* command, int operandCount, char** operands)
         return EXIT_FAILED;
     }
 
-    std::error_code error;
-    if (there.kind == KIND_MISSING && !std::filesystem::create_directories(outdir, error)) {
-        ReportFileError(ShowName(outdir).c_str(), ("cannot be made as a folder: " + error.message()).c_str());
-        return EXIT_FAILED;
-    }
+    if (!exists && !MakeOutputFolder(outdir)) return EXIT_FAILED;
     std::string pack = outdir + PATH_SEPARATOR + "Pack.qdx";
     int created = CreatePack(payload, pack.c_str(), true);
     if (created != EXIT_SUCCEEDED) return created;

@@ -6,6 +6,7 @@
 #include "decoder/decoder.h"
 #include "encoder/encoder.h"
 #include "commands.h"
+#include "platform/platform.h"
 #include "platform/streams.h"
 #include "safe_files.h"
 
@@ -264,4 +265,41 @@ std::string FirstEntryOf(const std::string& folder)
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) return entry.path().filename().string();
     return "";
+}
+
+std::string FolderOperand(const char* operand)
+{
+    std::string folder = operand;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == PATH_SEPARATOR)) folder.pop_back();
+    return folder;
+}
+
+bool OutputFolderUsable(const std::string& dir, bool* exists)
+{
+    FileFacts there = LookAt(dir.c_str(), false);
+    *exists = there.kind == KIND_FOLDER;
+    if (there.kind == KIND_LINK) {
+        ReportFileError(dir.c_str(), "is a link; name the folder it leads to");
+        return false;
+    }
+    if (there.kind != KIND_MISSING && there.kind != KIND_FOLDER) {
+        ReportFileError(dir.c_str(), "is not a folder");
+        return false;
+    }
+    std::string found = *exists && !options.force ? FirstEntryOf(dir) : "";
+    if (!found.empty()) {
+        std::string problem =
+            "is not empty (it holds " + found + "); give an empty or new folder, or --force to replace files in it";
+        ReportFileError(dir.c_str(), problem.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MakeOutputFolder(const std::string& dir)
+{
+    std::error_code error;
+    if (fs::create_directories(dir, error) || !error) return true;
+    ReportFileError(dir.c_str(), ("cannot be made as a folder: " + error.message()).c_str());
+    return false;
 }

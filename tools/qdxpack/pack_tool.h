@@ -103,6 +103,18 @@ std::string ShowStored(const PackEntry& row);
 // The name of one entry of folder, or "" when it holds none.
 std::string FirstEntryOf(const std::string& folder);
 
+// A folder operand without trailing separators ("out/" is "out").
+std::string FolderOperand(const char* operand);
+
+// Whether a command may write into dir: nothing there yet, an empty folder,
+// or with --force a folder that holds files. A link, anything but a folder,
+// or a folder with entries without --force is reported and gives false.
+// *exists tells whether the folder is there already.
+bool OutputFolderUsable(const std::string& dir, bool* exists);
+
+// Makes dir with its parents; reports and gives false when it cannot.
+bool MakeOutputFolder(const std::string& dir);
+
 // "1.5 MB", "812 bytes".
 std::string FormatSize(uint64_t bytes);
 
