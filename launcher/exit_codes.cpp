@@ -10,6 +10,7 @@ DWORD ExitCodeOfUnpack(ExtractOutcome outcome)
     case EXTRACT_PATH_TOO_LONG: return ERROR_FILENAME_EXCED_RANGE;
     case EXTRACT_DISK_FULL: return ERROR_DISK_FULL;
     case EXTRACT_FILE_ERROR: return ERROR_WRITE_FAULT;
+    case EXTRACT_PACK_NOT_VOUCHED: return ERROR_INVALID_DATA;
     case EXTRACT_PACK_DAMAGED:
     case EXTRACT_COMPLETE: break;
     }

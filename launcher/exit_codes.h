@@ -7,6 +7,8 @@
 //   2     ERROR_FILE_NOT_FOUND           no Pack.qdx beside the launcher
 //   3     ERROR_PATH_NOT_FOUND           no usable temporary folder: none known, or
 //                                        no install or staging folder could be made there
+//   13    ERROR_INVALID_DATA             setup.exe vouches for a pack (its digest slot is
+//                                        filled) and Pack.qdx is not that pack
 //   29    ERROR_WRITE_FAULT              a file of the unpack could not be written or
 //                                        read back, for a reason other than a full disk
 //   110   ERROR_OPEN_FAILED              Pack.qdx is there but cannot be opened or read

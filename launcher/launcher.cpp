@@ -6,6 +6,8 @@
 #include "pack/pack_reader.h"
 #include "platform/program_folder.h"
 #include "splash/splash.h"
+#include "vouch/digest_slot.h"
+#include "vouch/vouched_files.h"
 
 const char INSTALLER_NAME[] = "Installer.exe";
 
@@ -21,6 +23,20 @@ int MakeInstallerCommand(char* out, const char* installFolder)
         return 0;
     }
     return FormatPath(out, PATH_BUFFER_SIZE, "%s%c%s", installFolder, PATH_SEPARATOR, INSTALLER_NAME);
+}
+
+ExtractOutcome ExtractVouchedPack(const char* packPath, const unsigned char digest[SHA256_BYTES],
+                                  const char* installFolder)
+{
+    VouchOutcome vouched = VOUCH_UNREADABLE;
+    FILE* pack = OpenVouchedFile(packPath, digest, &vouched);
+    switch (vouched) {
+    case VOUCHED: return ExtractOpenPack(pack, packPath, installFolder);
+    case VOUCH_MISSING: return EXTRACT_PACK_MISSING;
+    case VOUCH_UNREADABLE: return EXTRACT_PACK_UNREADABLE;
+    case VOUCH_DIFFERS: break;
+    }
+    return EXTRACT_PACK_NOT_VOUCHED;
 }
 
 namespace {
@@ -46,6 +62,11 @@ int RunLauncher(HINSTANCE instance)
     char packPath[PATH_BUFFER_SIZE];
     char installFolder[PATH_BUFFER_SIZE];
 
+    // Filled by qdxpack ship, or empty: then any pack is unpacked, as always.
+    DigestSlot slot;
+    ReadDigestSlot(&slot);
+    bool vouched = !DigestSlotIsEmpty(slot);
+
     // Always SW_SHOW, whatever show command the program was started with.
     HWND splash = ShowSplash(instance, SW_SHOW);
     LocatePackFile(packPath);
@@ -53,7 +74,9 @@ int RunLauncher(HINSTANCE instance)
     HANDLE installHold = MakeUniqueTempFolder(installFolder);
     // Without a folder of our own nothing is unpacked, started or deleted.
     bool haveFolder = installFolder[0] != '\0';
-    ExtractOutcome unpacked = haveFolder ? ExtractPack(packPath, installFolder) : EXTRACT_NO_TEMP_FOLDER;
+    ExtractOutcome unpacked = !haveFolder ? EXTRACT_NO_TEMP_FOLDER
+                              : vouched   ? ExtractVouchedPack(packPath, slot.pack, installFolder)
+                                          : ExtractPack(packPath, installFolder);
 
     // Sent, not posted: the splash thread has taken it when this returns.
     // A null splash window makes it a no-op.

@@ -1,4 +1,6 @@
 #pragma once
+#include "pack/extract_outcome.h"
+#include "platform/digests.h"
 #include "platform/platform.h"
 
 // The launcher's whole job, run once from the program's entry: show the
@@ -8,6 +10,14 @@
 // complete unpack. Returns the installer's exit code when it ran, otherwise
 // the code of the launcher's own failure (launcher/exit_codes.h), never 0.
 int RunLauncher(HINSTANCE instance);
+
+// Unpacks the pack at packPath into installFolder, as ExtractPack does, only
+// when its SHA-256 is digest: the pack is opened once, held against writes,
+// renames and deletion, hashed whole, and unpacked from that same stream.
+// A pack that differs gives EXTRACT_PACK_NOT_VOUCHED, and nothing is staged
+// or unpacked.
+ExtractOutcome ExtractVouchedPack(const char* packPath, const unsigned char digest[SHA256_BYTES],
+                                  const char* installFolder);
 
 // Leaves "<launcher folder><sep>Pack.qdx" in out (264 bytes); the folder is
 // the program file's own, never the current working folder. When the module

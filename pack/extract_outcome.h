@@ -18,7 +18,9 @@ enum ExtractOutcome {
                               // decode to exactly its length field
     EXTRACT_PATH_TOO_LONG,    // a staged or installed path would not fit in 260 bytes
     EXTRACT_DISK_FULL,        // a create, write, flush or close met a full disk
-    EXTRACT_FILE_ERROR        // a write, flush or close failed for another reason
+    EXTRACT_FILE_ERROR,       // a write, flush or close failed for another reason
+    EXTRACT_PACK_NOT_VOUCHED  // the pack is not the one the launcher's digest slot
+                              // vouches for; nothing was staged or unpacked
 };
 
 // The outcome of a file at path that could not be created, from the

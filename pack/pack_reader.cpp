@@ -211,17 +211,60 @@ void RemoveStaging(const char* stagingFolder, HANDLE hold, const ExtractReport* 
 
 }  // namespace
 
-ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report)
+namespace {
+
+// Unpacks pack (open, at any position) through stagingFolder, which is made
+// and held by stagingHold; closes pack, and removes the staging folder.
+ExtractOutcome ExtractThroughStaging(FILE* pack, const char* packPath, const char* stagingFolder, HANDLE stagingHold,
+                                     const char* installFolder, const ExtractReport* report)
 {
-    char stagingFolder[PATH_BUFFER_SIZE];
+    ExtractOutcome outcome = EXTRACT_COMPLETE;
+    PackEntryList folders;
+    PackEntryList files;
+    const char* problem = nullptr;
+    int64_t packLength = StreamLength(pack);
+    bool tablesRead = false;
+    if (packLength < 0 || fseek(pack, 0, SEEK_SET) != 0) {
+        TellProblem(report, packPath, "cannot be measured");
+        outcome = EXTRACT_PACK_UNREADABLE;
+    } else if (!ReadPackTable(pack, packLength, &folders, &problem) ||
+               !ReadPackTable(pack, packLength, &files, &problem)) {
+        TellProblem(report, packPath, problem);
+        outcome = EXTRACT_PACK_DAMAGED;
+    } else {
+        tablesRead = true;
+        outcome = StageRows(pack, packLength, folders, files, stagingFolder, report);
+    }
+    fclose(pack);
+    // The rows staged are expanded even when others failed, so that a
+    // tool hears of every row.
+    if (tablesRead) NoteOutcome(&outcome, ExpandStagingTree(stagingFolder, installFolder, report));
+    RemoveStaging(stagingFolder, stagingHold, report);
+    return outcome;
+}
+
+// Makes the staging folder, and tells report of it. Returns its hold, with
+// stagingFolder empty when none could be made.
+HANDLE MakeReportedStaging(char* stagingFolder, const ExtractReport* report)
+{
     stagingFolder[0] = '\0';
-    // Held from here until it is removed, before this call returns.
     HANDLE stagingHold = MakeStagingFolder(stagingFolder);
     if (stagingFolder[0] == '\0') {
         TellProblem(report, "staging folder", "cannot be made in the temporary folder");
-        return EXTRACT_NO_TEMP_FOLDER;
+    } else if (report != nullptr && report->staging != nullptr) {
+        report->staging(report->context, stagingFolder, 1);
     }
-    if (report != nullptr && report->staging != nullptr) report->staging(report->context, stagingFolder, 1);
+    return stagingHold;
+}
+
+}  // namespace
+
+ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report)
+{
+    char stagingFolder[PATH_BUFFER_SIZE];
+    // Held from here until it is removed, before this call returns.
+    HANDLE stagingHold = MakeReportedStaging(stagingFolder, report);
+    if (stagingFolder[0] == '\0') return EXTRACT_NO_TEMP_FOLDER;
 
     FILE* pack = fopen(packPath, "rb");
     if (pack == nullptr) {
@@ -229,30 +272,17 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
         RemoveStaging(stagingFolder, stagingHold, report);
         return missing;
     }
+    return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report);
+}
 
-    ExtractOutcome outcome = EXTRACT_COMPLETE;
-    {
-        PackEntryList folders;
-        PackEntryList files;
-        const char* problem = nullptr;
-        int64_t packLength = StreamLength(pack);
-        bool tablesRead = false;
-        if (packLength < 0) {
-            TellProblem(report, packPath, "cannot be measured");
-            outcome = EXTRACT_PACK_UNREADABLE;
-        } else if (!ReadPackTable(pack, packLength, &folders, &problem) ||
-                   !ReadPackTable(pack, packLength, &files, &problem)) {
-            TellProblem(report, packPath, problem);
-            outcome = EXTRACT_PACK_DAMAGED;
-        } else {
-            tablesRead = true;
-            outcome = StageRows(pack, packLength, folders, files, stagingFolder, report);
-        }
+ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder,
+                               const ExtractReport* report)
+{
+    char stagingFolder[PATH_BUFFER_SIZE];
+    HANDLE stagingHold = MakeReportedStaging(stagingFolder, report);
+    if (stagingFolder[0] == '\0') {
         fclose(pack);
-        // The rows staged are expanded even when others failed, so that a
-        // tool hears of every row.
-        if (tablesRead) NoteOutcome(&outcome, ExpandStagingTree(stagingFolder, installFolder, report));
-        RemoveStaging(stagingFolder, stagingHold, report);
+        return EXTRACT_NO_TEMP_FOLDER;
     }
-    return outcome;
+    return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report);
 }

@@ -73,6 +73,12 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
 // that a tool hears of each one that fails; a row that fails leaves no file.
 ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report = nullptr);
 
+// As ExtractPack, from the pack already open as pack (any position; it is
+// read from its start) and named packPath in reports. Closes pack before it
+// returns, after the last stored entry has been read.
+ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder,
+                               const ExtractReport* report = nullptr);
+
 // Copies size bytes at position of pack to a new file at stagedPath, through
 // one 4096-byte buffer. Returns EXTRACT_COMPLETE once all of them are written
 // and the file is closed. If the staged file cannot be made the pack is not

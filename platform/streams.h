@@ -10,6 +10,12 @@ int64_t StreamLength(FILE* stream);
 // The stream's position as a 64-bit number, or -1.
 int64_t StreamPosition(FILE* stream);
 
+// Opens path for reading in binary mode, held: while the stream is open no
+// other program can write, rename or delete the file (on Windows; the
+// stand-in opens it plainly). Returns null with errno set (ENOENT when
+// there is no such file) when it cannot be opened.
+FILE* OpenHeldForReading(const char* path);
+
 // Whether a create, write, flush or close at path that just failed (errno
 // systemError) met a full disk, when bytesWanted more bytes were still to be
 // written there. Not every C runtime says so in errno (Wine's gives EINVAL),

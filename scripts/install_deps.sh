@@ -12,7 +12,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev llvm-14
   ncompress gzip tar python3
   python3-matplotlib valgrind
-  python3-pefile osslsigncode openssl
+  python3-pefile osslsigncode openssl libssl-dev
 )
 
 SUDO=""

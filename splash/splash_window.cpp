@@ -1,6 +1,8 @@
 #include "splash/splash_window.h"
 
 #include "platform/program_folder.h"
+#include "vouch/digest_slot.h"
+#include "vouch/vouched_files.h"
 
 const char SPLASH_CLASS_NAME[] = "ZoQatSetupWnd";
 
@@ -19,13 +21,15 @@ static_assert(sizeof(BITMAP) == BITMAP_RECORD_SIZE, "BITMAP is 24 bytes on 32-bi
 HBITMAP splashBitmap = nullptr;
 int bitmapWidth = 0;
 int bitmapHeight = 0;
+// A picture the digest slot does not vouch for is not tried again.
+int pictureRefused = 0;
 
 // Tried at every message until a load succeeds. When it fails, the size
 // query fails too and leaves the record as primed: the plain window's size.
 void LoadPictureWhileMissing()
 {
-    if (splashBitmap != nullptr) return;
-    splashBitmap = LoadSplashBitmap();
+    if (splashBitmap != nullptr || pictureRefused) return;
+    splashBitmap = LoadSplashBitmap(&pictureRefused);
     BITMAP picture = {};
     picture.bmWidth = PLAIN_SPLASH_WIDTH;
     picture.bmHeight = PLAIN_SPLASH_HEIGHT;
@@ -99,12 +103,29 @@ LRESULT CALLBACK SplashWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HBITMAP LoadSplashBitmap()
+HBITMAP LoadSplashBitmap(int* refused)
 {
+    *refused = 0;
     char path[PATH_BUFFER_SIZE];
     LocateSplashBitmap(path);
     if (path[0] == '\0') return nullptr;
-    return static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    DigestSlot slot;
+    ReadDigestSlot(&slot);
+    return LoadPictureFile(path, DigestSlotIsEmpty(slot) ? nullptr : slot.picture, refused);
+}
+
+HBITMAP LoadPictureFile(const char* path, const unsigned char* digest, int* refused)
+{
+    *refused = 0;
+    if (digest == nullptr) return static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    VouchOutcome vouched = VOUCH_UNREADABLE;
+    FILE* held = OpenVouchedFile(path, digest, &vouched);
+    // A picture that differs stays refused; a missing one may still come.
+    *refused = vouched == VOUCH_DIFFERS;
+    if (held == nullptr) return nullptr;
+    HBITMAP picture = static_cast<HBITMAP>(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    fclose(held);
+    return picture;
 }
 
 void LocateSplashBitmap(char* buffer)

@@ -21,8 +21,17 @@ HWND CreateSplashWindow(HINSTANCE instance, int showCommand);
 // message to DefWindowProcA, whose result it returns.
 LRESULT CALLBACK SplashWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// setup.bmp beside the program as a bitmap of its own size, or null.
-HBITMAP LoadSplashBitmap();
+// setup.bmp beside the program as a bitmap of its own size, or null: as
+// LoadPictureFile loads it, vouched for by the program's digest slot when
+// that is filled. *refused as there.
+HBITMAP LoadSplashBitmap(int* refused);
+
+// The picture at path as a bitmap of its own size, or null. With digest null
+// it is loaded as it is. Otherwise it is loaded only when its SHA-256 is
+// digest (zeros match no file), and held against writes, renames and
+// deletion from the check until it is loaded. *refused becomes 1 when a
+// picture is there and is not the one vouched for, else 0.
+HBITMAP LoadPictureFile(const char* path, const unsigned char* digest, int* refused);
 
 // Leaves "<program folder><separator>setup.bmp" in buffer (264 bytes), or an
 // empty string when the program's path cannot be had or does not fit.

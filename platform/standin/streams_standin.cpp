@@ -33,3 +33,9 @@ int FailedForSpace(const char* path, int systemError, uint64_t bytesWanted)
     if (statvfs(folder, &volume) != 0) return 0;
     return static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize < bytesWanted + NEARLY_FULL_BYTES;
 }
+
+FILE* OpenHeldForReading(const char* path)
+{
+    // No share modes here: the file is opened as any other.
+    return fopen(path, "rb");
+}

@@ -1,6 +1,8 @@
 #include "platform/streams.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <io.h>
 #include <string.h>
 
 #include "platform/platform.h"
@@ -31,4 +33,26 @@ int FailedForSpace(const char* path, int systemError, uint64_t bytesWanted)
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr)) return 0;
     return available.QuadPart < bytesWanted + NEARLY_FULL_BYTES;
+}
+
+FILE* OpenHeldForReading(const char* path)
+{
+    // Others may read it too, never write, rename or delete it.
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return nullptr;
+    }
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(file);
+        errno = EMFILE;
+        return nullptr;
+    }
+    // From here the stream owns the descriptor, and the descriptor the handle.
+    FILE* stream = _fdopen(descriptor, "rb");
+    if (stream == nullptr) _close(descriptor);
+    return stream;
 }

@@ -17,7 +17,7 @@ TEST(ExitCodes, EachOutcomeOfAnIncompleteUnpackHasACodeOfItsOwn)
         {EXTRACT_NO_TEMP_FOLDER, ERROR_PATH_NOT_FOUND},         {EXTRACT_PACK_MISSING, ERROR_FILE_NOT_FOUND},
         {EXTRACT_PACK_UNREADABLE, ERROR_OPEN_FAILED},           {EXTRACT_PACK_DAMAGED, ERROR_FILE_CORRUPT},
         {EXTRACT_PATH_TOO_LONG, ERROR_FILENAME_EXCED_RANGE},    {EXTRACT_DISK_FULL, ERROR_DISK_FULL},
-        {EXTRACT_FILE_ERROR, ERROR_WRITE_FAULT},
+        {EXTRACT_FILE_ERROR, ERROR_WRITE_FAULT},                {EXTRACT_PACK_NOT_VOUCHED, ERROR_INVALID_DATA},
     };
     std::set<DWORD> seen;
     for (const Case& c : cases) {
@@ -25,7 +25,7 @@ TEST(ExitCodes, EachOutcomeOfAnIncompleteUnpackHasACodeOfItsOwn)
         EXPECT_EQ(c.code, ExitCodeOfUnpack(c.outcome));
         EXPECT_TRUE(seen.insert(c.code).second) << "two causes share a code";
     }
-    EXPECT_EQ(7u, seen.size());
+    EXPECT_EQ(8u, seen.size());
     EXPECT_EQ(0u, seen.count(0));
 }
 
