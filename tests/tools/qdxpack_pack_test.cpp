@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/digests.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -325,5 +326,161 @@ TEST_F(QdxpackPack, CreateRefusesNamesAndLinksTheLauncherWouldSkip)
     EXPECT_FALSE(Exists(scratch / "p.qdx"));
 }
 #endif
+
+// setup.exe as ship lays it out: its digest slot, found by its marker,
+// holds the SHA-256 of the Pack.qdx and setup.bmp beside it.
+class QdxpackShipSlot : public QdxpackPack {
+protected:
+    static constexpr size_t SLOT_BYTES = 80;
+
+    QdxpackShipSlot() : payload(scratch / "payload"), picture(scratch / "picture.bmp")
+    {
+        MakeFolders(Join(payload, "data"));
+        WriteText(Join(payload, "Installer.exe"), "MZ pretend installer");
+        WriteText(Join(payload, "data/held.txt"), "ababba");
+        Bytes bitmap = {'B', 'M'};
+        PutUint32(bitmap, 54 + 8);
+        PutUint32(bitmap, 0);
+        PutUint32(bitmap, 54);
+        PutUint32(bitmap, 40);
+        PutUint32(bitmap, 2);
+        PutUint32(bitmap, 1);
+        PutUint32(bitmap, 1 | (24 << 16));
+        for (int i = 0; i < 6; ++i) PutUint32(bitmap, 0);
+        bitmap.insert(bitmap.end(), 8, 0x7F);
+        WriteBytes(picture, bitmap);
+    }
+
+    static std::string Digest(const std::string& path)
+    {
+        FILE* file = fopen(path.c_str(), "rb");
+        EXPECT_NE(nullptr, file);
+        if (file == nullptr) return "";
+        unsigned char digest[SHA256_BYTES];
+        EXPECT_EQ(1, StreamSha256(file, digest));
+        fclose(file);
+        return std::string(reinterpret_cast<char*>(digest), SHA256_BYTES);
+    }
+
+    // The slot's bytes in program; fails the test unless the marker stands
+    // there exactly once.
+    static std::string SlotOf(const Bytes& program)
+    {
+        const std::string marker("QDX digest slot\x01", 16);
+        std::string text(program.begin(), program.end());
+        size_t at = text.find(marker);
+        EXPECT_NE(std::string::npos, at) << "no digest slot";
+        if (at == std::string::npos || text.size() - at < SLOT_BYTES) return "";
+        EXPECT_EQ(std::string::npos, text.find(marker, at + 1)) << "a second digest slot";
+        return text.substr(at, SLOT_BYTES);
+    }
+
+    // A copy of program that claims a signature: its security directory
+    // names 8 bytes appended at its end.
+    static Bytes ClaimingASignature(Bytes program)
+    {
+        size_t pe = program[0x3C] | (program[0x3D] << 8) | (program[0x3E] << 16) | (program[0x3F] << 24);
+        size_t security = pe + 24 + 96 + 4 * 8;
+        uint32_t where = static_cast<uint32_t>(program.size());
+        for (int i = 0; i < 4; ++i) {
+            program[security + i] = static_cast<uint8_t>(where >> (8 * i));
+            program[security + 4 + i] = static_cast<uint8_t>(i == 0 ? 8 : 0);
+        }
+        program.insert(program.end(), 8, 0);
+        return program;
+    }
+
+    std::string payload;
+    std::string picture;
+};
+
+TEST_F(QdxpackShipSlot, SetupExeVouchesForWhatShipLaidOut)
+{
+    std::string shipped = scratch / "shipped";
+    ASSERT_EQ(0, Qdxpack({"ship", "--splash", picture, payload, shipped})) << said;
+    std::string slot = SlotOf(ReadBytes(Join(shipped, "setup.exe")));
+    ASSERT_EQ(SLOT_BYTES, slot.size());
+    EXPECT_EQ(Digest(Join(shipped, "Pack.qdx")), slot.substr(16, 32));
+    EXPECT_EQ(Digest(Join(shipped, "setup.bmp")), slot.substr(48, 32));
+
+    std::string plain = scratch / "plain";
+    ASSERT_EQ(0, Qdxpack({"ship", payload, plain})) << said;
+    slot = SlotOf(ReadBytes(Join(plain, "setup.exe")));
+    ASSERT_EQ(SLOT_BYTES, slot.size());
+    EXPECT_EQ(Digest(Join(plain, "Pack.qdx")), slot.substr(16, 32));
+    EXPECT_EQ(std::string(32, '\0'), slot.substr(48, 32)) << "no picture, no picture digest";
+
+    // A launcher filled once and filled again with the same files is the same program.
+    std::string again = scratch / "again";
+    ASSERT_EQ(0, Qdxpack({"ship", "--launcher", Join(shipped, "setup.exe"), "--splash", picture, payload, again}))
+        << said;
+    EXPECT_EQ(ReadBytes(Join(shipped, "setup.exe")), ReadBytes(Join(again, "setup.exe")));
+}
+
+TEST_F(QdxpackShipSlot, CheckOnALauncherFolderNamesTheFileThatDiffers)
+{
+    std::string shipped = scratch / "shipped";
+    ASSERT_EQ(0, Qdxpack({"ship", "--splash", picture, payload, shipped})) << said;
+    EXPECT_EQ(0, Qdxpack({"check", shipped})) << said;
+    EXPECT_NE(std::string::npos, said.find("vouches for Pack.qdx and setup.bmp, and both match")) << said;
+
+    // Another sound pack, and another sound picture, in their places.
+    std::string other = scratch / "other";
+    MakeFolders(other);
+    WriteText(Join(other, "Installer.exe"), "MZ another installer");
+    std::string vouchedPack = Join(shipped, "Pack.qdx");
+    Bytes original = ReadBytes(vouchedPack);
+    ASSERT_EQ(0, Qdxpack({"create", "-q", other, scratch / "other.qdx"})) << said;
+    WriteBytes(vouchedPack, ReadBytes(scratch / "other.qdx"));
+    EXPECT_EQ(1, Qdxpack({"check", shipped}));
+    EXPECT_NE(std::string::npos, said.find(vouchedPack + ": is not the file setup.exe vouches for")) << said;
+    EXPECT_EQ(std::string::npos, said.find("setup.bmp: is not")) << said;
+
+    WriteBytes(vouchedPack, original);
+    Bytes bitmap = ReadBytes(picture);
+    bitmap.back() ^= 0x55;
+    WriteBytes(Join(shipped, "setup.bmp"), bitmap);
+    EXPECT_EQ(1, Qdxpack({"check", shipped}));
+    EXPECT_NE(std::string::npos, said.find(Join(shipped, "setup.bmp") + ": is not the file setup.exe vouches for"))
+        << said;
+    EXPECT_EQ(std::string::npos, said.find("Pack.qdx: is not")) << said;
+}
+
+TEST_F(QdxpackShipSlot, ASignedLauncherIsShippedOnlyWithTheFilesItsSlotNames)
+{
+    std::string shipped = scratch / "shipped";
+    ASSERT_EQ(0, Qdxpack({"ship", payload, shipped})) << said;
+    std::string signedLauncher = scratch / "signed.exe";
+    WriteBytes(signedLauncher, ClaimingASignature(ReadBytes(Join(shipped, "setup.exe"))));
+
+    // The same payload gives the same pack, so its slot still names it.
+    std::string same = scratch / "same";
+    EXPECT_EQ(0, Qdxpack({"ship", "--launcher", signedLauncher, payload, same})) << said;
+    EXPECT_EQ(ReadBytes(signedLauncher), ReadBytes(Join(same, "setup.exe"))) << "a signed program is never changed";
+
+    WriteText(Join(payload, "data/held.txt"), "changed");
+    std::string changed = scratch / "changed";
+    EXPECT_EQ(1, Qdxpack({"ship", "--launcher", signedLauncher, payload, changed}));
+    EXPECT_NE(std::string::npos, said.find(signedLauncher + ": is signed")) << said;
+    EXPECT_NE(std::string::npos, said.find("then sign")) << said;
+    EXPECT_FALSE(Exists(Join(changed, "setup.exe")));
+
+    // An empty slot can never name the files: refused before anything is written.
+    Bytes empty = ReadBytes(Join(shipped, "setup.exe"));
+    std::string slot = SlotOf(empty);
+    ASSERT_EQ(SLOT_BYTES, slot.size());
+    std::string text(empty.begin(), empty.end());
+    std::fill(empty.begin() + text.find(slot) + 16, empty.begin() + text.find(slot) + SLOT_BYTES, 0);
+    WriteBytes(signedLauncher, ClaimingASignature(empty));
+    std::string refused = scratch / "refused";
+    EXPECT_EQ(1, Qdxpack({"ship", "--launcher", signedLauncher, payload, refused}));
+    EXPECT_NE(std::string::npos, said.find("is signed")) << said;
+    EXPECT_FALSE(Exists(refused));
+
+    // A program without a slot cannot vouch for anything.
+    WriteText(scratch / "other.exe", "MZ no slot here, and no PE header either .........................");
+    EXPECT_EQ(1, Qdxpack({"ship", "--launcher", scratch / "other.exe", payload, scratch / "noslot"}));
+    EXPECT_NE(std::string::npos, said.find("other.exe: is not a Windows program")) << said;
+}
 
 }  // namespace

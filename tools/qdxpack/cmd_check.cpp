@@ -7,7 +7,10 @@
 
 #include "commands.h"
 #include "decoder/decoder.h"
+#include "launcher_file.h"
 #include "pack_tool.h"
+#include "platform/platform.h"
+#include "safe_files.h"
 
 const char CHECK_HELP[] =
     "Checks PACK as the launcher would read it: both tables, every name (the\n"
@@ -17,7 +20,10 @@ const char CHECK_HELP[] =
     "every entry completely, that no two rows share stored bytes, and that no\n"
     "name holds a NUL or control byte. Prints each problem with the row's name\n"
     "(control bytes and bytes above 0x7F escaped, or as UTF-8 with --codepage N);\n"
-    "exits 0 only when the pack is sound.\n";
+    "exits 0 only when the pack is sound.\n"
+    "Given a launcher folder DIR (as ship lays it out), it also reads the digest\n"
+    "slot of DIR/setup.exe and says whether DIR/Pack.qdx and DIR/setup.bmp are\n"
+    "the files it vouches for, naming each that differs, then checks the pack.\n";
 
 namespace {
 
@@ -127,11 +133,73 @@ struct Checker {
     }
 };
 
+// Whether the file at path is the one digest names; reports it when not.
+bool MatchesVouched(const std::string& path, const unsigned char digest[SHA256_BYTES], const char* consequence)
+{
+    unsigned char found[SHA256_BYTES];
+    std::string problem;
+    if (!DigestOfFile(path, found, &problem)) {
+        ReportFileError(path.c_str(), (problem + "; setup.exe vouches for it").c_str());
+        return false;
+    }
+    if (memcmp(found, digest, SHA256_BYTES) != 0) {
+        ReportFileError(path.c_str(), (std::string("is not the file setup.exe vouches for: ") + consequence).c_str());
+        return false;
+    }
+    return true;
+}
+
+// check DIR: the launcher folder's digests, then its pack.
+int CheckLauncherFolder(const std::string& dir)
+{
+    std::string setup = dir + PATH_SEPARATOR + "setup.exe";
+    std::string pack = dir + PATH_SEPARATOR + "Pack.qdx";
+    std::string picture = dir + PATH_SEPARATOR + "setup.bmp";
+    std::vector<unsigned char> program;
+    std::string problem;
+    if (!ReadWholeFile(setup, &program, &problem)) {
+        ReportFileError(setup.c_str(), problem.c_str());
+        return EXIT_FAILED;
+    }
+    LauncherFile launcher;
+    const char* launcherProblem = ReadLauncherFile(program, &launcher);
+    if (launcherProblem != nullptr) {
+        ReportFileError(setup.c_str(), launcherProblem);
+        return EXIT_FAILED;
+    }
+    bool matches = true;
+    bool showsPicture = false;
+    if (DigestSlotIsEmpty(launcher.slot)) {
+        fprintf(stderr, "qdxpack: warning: %s: its digest slot is empty: it runs any Pack.qdx beside it\n",
+                ShowName(setup).c_str());
+    } else {
+        matches = MatchesVouched(pack, launcher.slot.pack, "the launcher will unpack nothing and end with exit code 13");
+        static const unsigned char NO_DIGEST[SHA256_BYTES] = {};
+        if (memcmp(launcher.slot.picture, NO_DIGEST, SHA256_BYTES) != 0) {
+            showsPicture = MatchesVouched(picture, launcher.slot.picture, "the launcher will show no picture");
+            matches = showsPicture && matches;
+        } else if (LookAt(picture.c_str(), false).kind != KIND_MISSING) {
+            fprintf(stderr, "qdxpack: warning: %s: setup.exe vouches for no picture and will not show it\n",
+                    ShowName(picture).c_str());
+        }
+    }
+    char* packOperand[] = {&pack[0]};
+    int checked = RunCheck("check", 1, packOperand);
+    if (!matches) return EXIT_FAILED;
+    if (!options.quiet && !DigestSlotIsEmpty(launcher.slot)) {
+        printf("%s: setup.exe%s vouches for Pack.qdx%s, and %s\n", ShowName(dir).c_str(),
+               launcher.isSigned ? " (signed)" : "", showsPicture ? " and setup.bmp" : "",
+               showsPicture ? "both match" : "it matches");
+    }
+    return checked;
+}
+
 }  // namespace
 
 int RunCheck(const char* command, int operandCount, char** operands)
 {
     if (!HasOperands(command, operandCount, 1)) return EXIT_USAGE;
+    if (LookAt(operands[0], true).kind == KIND_FOLDER) return CheckLauncherFolder(FolderOperand(operands[0]));
     Checker checker = {operands[0], 0};
     PackTables tables;
     FILE* pack = OpenPackTables(checker.packPath, &tables);

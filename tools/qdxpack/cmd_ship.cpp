@@ -9,6 +9,7 @@
 #include "bmp_check.h"
 #include "commands.h"
 #include "embedded_launcher.h"
+#include "launcher_file.h"
 #include "output_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
@@ -22,28 +23,17 @@ const char SHIP_HELP[] =
     "--splash names, refused unless it is a bitmap the launcher can load and\n"
     "show; without --splash there is no picture and the launcher shows a plain\n"
     "window. An OUTDIR that holds anything is refused unless --force is given;\n"
-    "then the three files are replaced, each only once complete.\n";
+    "then the three files are replaced, each only once complete.\n"
+    "setup.exe vouches for the Pack.qdx and setup.bmp laid out beside it: ship\n"
+    "writes their SHA-256 digests into its digest slot, and the launcher then\n"
+    "uses no other pack or picture. Sign setup.exe after ship, never before: a\n"
+    "signed --launcher is refused unless its slot already names these files.\n";
 
 namespace {
 
-bool ReadWhole(const std::string& path, std::vector<unsigned char>* bytes, std::string* problem)
-{
-    FileFacts facts = LookAt(path.c_str(), true);
-    if (facts.kind != KIND_REGULAR) {
-        *problem = facts.kind == KIND_MISSING ? "does not exist" : "is not a regular file";
-        return false;
-    }
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *problem = "cannot be opened: " + SystemWords(errno);
-        return false;
-    }
-    bytes->resize(static_cast<size_t>(facts.size));
-    bool read = bytes->empty() || fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    fclose(file);
-    if (!read) *problem = "cannot be read";
-    return read;
-}
+const char SIGNED_LAUNCHER_REFUSED[] =
+    "is signed: filling its digest slot would break the signature; ship with the unsigned launcher, then sign "
+    "the setup.exe that ship lays out";
 
 // Writes bytes as path, replacing a file there only once complete.
 bool WriteWhole(const std::string& path, const unsigned char* bytes, size_t length)
@@ -75,7 +65,7 @@ int RunShip(const char* command, int operandCount, char** operands)
     if (!options.splash.empty()) {
         BitmapFacts facts;
         const char* bitmapProblem = nullptr;
-        if (!ReadWhole(options.splash, &picture, &problem)) {
+        if (!ReadWholeFile(options.splash, &picture, &problem)) {
             ReportFileError(options.splash.c_str(), problem.c_str());
             return EXIT_FAILED;
         }
@@ -94,18 +84,27 @@ int RunShip(const char* command, int operandCount, char** operands)
     }
     std::vector<unsigned char> launcher;
     if (!options.launcher.empty()) {
-        if (!ReadWhole(options.launcher, &launcher, &problem)) {
+        if (!ReadWholeFile(options.launcher, &launcher, &problem)) {
             ReportFileError(options.launcher.c_str(), problem.c_str());
-            return EXIT_FAILED;
-        }
-        if (launcher.size() < 2 || launcher[0] != 'M' || launcher[1] != 'Z') {
-            ReportFileError(options.launcher.c_str(), "is not a Windows program");
             return EXIT_FAILED;
         }
     } else if (EMBEDDED_LAUNCHER_SIZE > 0) {
         launcher.assign(EMBEDDED_LAUNCHER, EMBEDDED_LAUNCHER + EMBEDDED_LAUNCHER_SIZE);
     } else {
         ReportFileError("setup.exe", "this qdxpack was built without the launcher; give --launcher setup.exe");
+        return EXIT_FAILED;
+    }
+    const char* launcherName = options.launcher.empty() ? "the built-in setup.exe" : options.launcher.c_str();
+    LauncherFile facts;
+    const char* launcherProblem = ReadLauncherFile(launcher, &facts);
+    if (launcherProblem != nullptr) {
+        ReportFileError(launcherName, launcherProblem);
+        return EXIT_FAILED;
+    }
+    // A signed launcher can only be shipped as it is, with the very files its
+    // slot names; an empty slot can never name them.
+    if (facts.isSigned && DigestSlotIsEmpty(facts.slot)) {
+        ReportFileError(launcherName, SIGNED_LAUNCHER_REFUSED);
         return EXIT_FAILED;
     }
 
@@ -122,10 +121,34 @@ int RunShip(const char* command, int operandCount, char** operands)
     if (!picture.empty() && !WriteWhole(outdir + PATH_SEPARATOR + "setup.bmp", picture.data(), picture.size())) {
         return EXIT_FAILED;
     }
+    // setup.exe vouches for the Pack.qdx and setup.bmp just laid out.
+    unsigned char packDigest[SHA256_BYTES];
+    unsigned char pictureDigest[SHA256_BYTES] = {};
+    if (!DigestOfFile(pack, packDigest, &problem)) {
+        ReportFileError(pack.c_str(), problem.c_str());
+        return EXIT_FAILED;
+    }
+    std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
+    if (!picture.empty() && !DigestOfFile(picturePath, pictureDigest, &problem)) {
+        ReportFileError(picturePath.c_str(), problem.c_str());
+        return EXIT_FAILED;
+    }
+    if (facts.isSigned) {
+        if (memcmp(facts.slot.pack, packDigest, SHA256_BYTES) != 0 ||
+            memcmp(facts.slot.picture, pictureDigest, SHA256_BYTES) != 0) {
+            ReportFileError(launcherName, (std::string(SIGNED_LAUNCHER_REFUSED) +
+                                           "; its slot names another Pack.qdx or setup.bmp than those now in " +
+                                           ShowName(outdir)).c_str());
+            return EXIT_FAILED;
+        }
+    } else {
+        FillDigestSlot(&launcher, facts, packDigest, pictureDigest);
+    }
     if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) return EXIT_FAILED;
     if (!options.quiet) {
-        printf("%s: ready to ship: setup.exe%s, Pack.qdx\n", ShowName(outdir).c_str(),
-               picture.empty() ? "" : ", setup.bmp");
+        printf("%s: ready to ship: setup.exe%s, Pack.qdx; setup.exe vouches for %s; sign it now\n",
+               ShowName(outdir).c_str(), picture.empty() ? "" : ", setup.bmp",
+               picture.empty() ? "Pack.qdx and shows no picture" : "both");
     }
     return EXIT_SUCCEEDED;
 }

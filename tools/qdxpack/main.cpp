@@ -17,7 +17,8 @@ const Command COMMANDS[] = {
     {"ship", "[--splash PICTURE.bmp] [--launcher setup.exe] [--force] [create's options] PAYLOAD OUTDIR",
      "make OUTDIR a launcher folder ready to ship", RunShip, SHIP_HELP},
     {"list", "[--json] [--codepage N] PACK", "list the rows of PACK with sizes and ratios", RunList, LIST_HELP},
-    {"check", "[--codepage N] PACK", "check every name and decode every entry of PACK", RunCheck, CHECK_HELP},
+    {"check", "[--codepage N] PACK|DIR", "check every name and decode every entry of PACK, or a launcher folder",
+     RunCheck, CHECK_HELP},
     {"extract", "[--force] [--codepage N] PACK DIR", "unpack PACK into DIR exactly as the launcher would",
      RunExtract, EXTRACT_HELP},
 };

@@ -1,0 +1,126 @@
+// Finding and filling the digest slot of a launcher program, and the PE
+// fields around it.
+#include "launcher_file.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "pack_tool.h"
+#include "safe_files.h"
+
+namespace {
+
+// PE offsets (Microsoft PE/COFF specification): the new header's position
+// in the DOS header, and fields of the optional header after "PE\0\0" and
+// the 20-byte file header.
+const size_t NEW_HEADER_POINTER = 0x3C;
+const size_t FILE_HEADER_BYTES = 20;
+const uint16_t PE32_MAGIC = 0x10B;
+const uint16_t PE32_PLUS_MAGIC = 0x20B;
+const size_t CHECKSUM_FIELD = 64;
+const size_t SECURITY_DIRECTORY = 4;
+
+uint32_t Field(const std::vector<unsigned char>& bytes, size_t at, int width)
+{
+    uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[at + i];
+    return value;
+}
+
+}  // namespace
+
+const char* ReadLauncherFile(const std::vector<unsigned char>& program, LauncherFile* launcher)
+{
+    if (program.size() < NEW_HEADER_POINTER + 4 || program[0] != 'M' || program[1] != 'Z') {
+        return "is not a Windows program";
+    }
+    size_t pe = Field(program, NEW_HEADER_POINTER, 4);
+    size_t optional = pe + 4 + FILE_HEADER_BYTES;
+    if (pe > program.size() || program.size() - pe < 4 + FILE_HEADER_BYTES + 2 ||
+        memcmp(&program[pe], "PE\0\0", 4) != 0) {
+        return "is not a Windows program: it has no PE header";
+    }
+    uint16_t magic = static_cast<uint16_t>(Field(program, optional, 2));
+    size_t directoryCountField = optional + (magic == PE32_PLUS_MAGIC ? 108 : 92);
+    size_t directories = directoryCountField + 4;
+    if (magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC) return "has a PE header of a kind this qdxpack does not know";
+    size_t optionalBytes = Field(program, pe + 4 + 16, 2);
+    if (program.size() < directories || optionalBytes < directories - optional) {
+        return "has a PE header cut short";
+    }
+    size_t directoryCount = Field(program, directoryCountField, 4);
+    size_t security = directories + SECURITY_DIRECTORY * 8;
+    launcher->isSigned = directoryCount > SECURITY_DIRECTORY && security + 8 <= optional + optionalBytes &&
+                         security + 8 <= program.size() && Field(program, security + 4, 4) != 0;
+    launcher->checksumOffset = optional + CHECKSUM_FIELD;
+
+    const unsigned char* marker = reinterpret_cast<const unsigned char*>(DIGEST_SLOT_MARKER);
+    auto found = std::search(program.begin(), program.end(), marker, marker + DIGEST_SLOT_MARKER_BYTES);
+    if (found == program.end()) return "has no digest slot: it is not a launcher that can vouch for its pack";
+    if (std::search(found + 1, program.end(), marker, marker + DIGEST_SLOT_MARKER_BYTES) != program.end()) {
+        return "holds more than one digest slot";
+    }
+    launcher->slotOffset = static_cast<size_t>(found - program.begin());
+    if (program.size() - launcher->slotOffset < DIGEST_SLOT_BYTES) return "ends inside its digest slot";
+    memcpy(&launcher->slot, &program[launcher->slotOffset], DIGEST_SLOT_BYTES);
+    return nullptr;
+}
+
+uint32_t PeChecksum(const std::vector<unsigned char>& program, size_t checksumOffset)
+{
+    uint64_t sum = 0;
+    for (size_t at = 0; at < program.size(); at += 2) {
+        if (at >= checksumOffset && at < checksumOffset + 4) continue;
+        uint32_t word = program[at];
+        if (at + 1 < program.size()) word |= static_cast<uint32_t>(program[at + 1]) << 8;
+        sum += word;
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint32_t>(sum + program.size());
+}
+
+void FillDigestSlot(std::vector<unsigned char>* program, const LauncherFile& launcher,
+                    const unsigned char pack[SHA256_BYTES], const unsigned char picture[SHA256_BYTES])
+{
+    std::vector<unsigned char>& bytes = *program;
+    memcpy(&bytes[launcher.slotOffset + DIGEST_SLOT_PACK_OFFSET], pack, SHA256_BYTES);
+    memcpy(&bytes[launcher.slotOffset + DIGEST_SLOT_PICTURE_OFFSET], picture, SHA256_BYTES);
+    uint32_t checksum = PeChecksum(bytes, launcher.checksumOffset);
+    for (int i = 0; i < 4; ++i) bytes[launcher.checksumOffset + i] = static_cast<unsigned char>(checksum >> (8 * i));
+}
+
+bool DigestOfFile(const std::string& path, unsigned char digest[SHA256_BYTES], std::string* problem)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *problem = errno == ENOENT ? "does not exist" : "cannot be opened: " + SystemWords(errno);
+        return false;
+    }
+    bool hashed = StreamSha256(file, digest) != 0;
+    fclose(file);
+    if (!hashed) *problem = "cannot be read to compute its SHA-256";
+    return hashed;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* problem)
+{
+    FileFacts facts = LookAt(path.c_str(), true);
+    if (facts.kind != KIND_REGULAR) {
+        *problem = facts.kind == KIND_MISSING ? "does not exist" : "is not a regular file";
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *problem = "cannot be opened: " + SystemWords(errno);
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(facts.size));
+    bool read = bytes->empty() || fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    fclose(file);
+    if (!read) *problem = "cannot be read";
+    return read;
+}
