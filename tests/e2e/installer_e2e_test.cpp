@@ -2,6 +2,7 @@
 // Installer.exe is the test installer, starts it, waits for it, and cleans up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,9 @@ namespace {
 
 #ifdef _WIN32
 const bool HAVE_WINDOWS = true;
+// The splash's size without a picture.
+const int PLAIN_WIDTH = 320;
+const int PLAIN_HEIGHT = 200;
 #else
 const bool HAVE_WINDOWS = false;
 #endif
@@ -108,6 +112,9 @@ protected:
     {
         return RunProgram(Join(shipped, LAUNCHER_NAME), arguments, elsewhere, 120);
     }
+
+    // The launcher of another folder, started from elsewhere.
+    int RunLauncherIn(const std::string& folder) { return RunProgram(Join(folder, LAUNCHER_NAME), {}, elsewhere, 120); }
 
     std::string InstallFolder(int number) const { return Join(temp, "ZoQalInst" + std::to_string(number)); }
 
@@ -220,6 +227,84 @@ TEST_F(InstallerRun, ASignedLauncherDoesTheWholeJob)
     installer_report::Report report = installer_report::Read(reports, "ZoQalInst0");
     EXPECT_EQ(Join(InstallFolder(0), "Installer.exe"), report["command"]);
     EXPECT_EQ("Installer.exe|data|readme.txt", report["beside"]);
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+#endif
+
+#ifdef _WIN32
+// A launcher folder as a vendor ships it: made by qdxpack ship and then
+// signed (tests/release/ship_and_sign.sh). The splash is watched while the
+// pack unpacks; the result is the size of the last splash seen.
+class ShippedRun : public InstallerRun {
+protected:
+    ShippedRun() : vendor(scratch / "vendor")
+    {
+        MakeFolders(vendor);
+        for (const char* name : {"setup.exe", "Pack.qdx", "setup.bmp"}) {
+            fs::copy_file(Join(QDX_SHIPPED_FOLDER, std::string("shipped\\") + name), Join(vendor, name));
+        }
+        installer_report::Direct(reports, "window");
+    }
+
+    // Runs the vendor's setup.exe; the sizes seen of the splash's client
+    // area, once it has one, go to *seen.
+    int RunWatched(std::vector<std::pair<LONG, LONG>>* seen)
+    {
+        std::atomic<bool> done{false};
+        int code = -100;
+        std::thread launcher([&] {
+            code = RunProgram(Join(vendor, "setup.exe"), {}, elsewhere, 120);
+            done = true;
+        });
+        while (!done) {
+            HWND splash = FindWindowA("ZoQatSetupWnd", nullptr);
+            RECT client;
+            // A window not yet sized at its creation is 0 by 0.
+            if (splash != nullptr && GetClientRect(splash, &client) && client.right > 0 &&
+                (seen->empty() || seen->back() != std::make_pair(client.right, client.bottom))) {
+                seen->push_back({client.right, client.bottom});
+            }
+            Sleep(1);
+        }
+        launcher.join();
+        return code;
+    }
+
+    std::string vendor;
+};
+
+TEST_F(ShippedRun, ASignedFolderMadeByShipDoesTheWholeJobWithItsPicture)
+{
+    std::vector<std::pair<LONG, LONG>> seen;
+    EXPECT_EQ(0, RunWatched(&seen));
+    EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), std::make_pair(4L, 2L))) << "the picture was not shown";
+    installer_report::Report report = installer_report::Read(reports, "ZoQalInst0");
+    EXPECT_EQ("Installer.exe|data|readme.txt", report["beside"]);
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// Another sound pack in the vouched pack's place: nothing of it is unpacked,
+// its installer never runs, and the exit code says the pack is not the one
+// setup.exe vouches for.
+TEST_F(ShippedRun, ASwappedPackIsNeverUnpackedOrStarted)
+{
+    fs::copy_file(Join(QDX_SHIPPED_FOLDER, "other.qdx"), Join(vendor, "Pack.qdx"), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(13, RunLauncherIn(vendor));
+    ExpectNoInstallerAndNothingLeft();
+}
+
+// Another picture in the vouched picture's place is never loaded: the plain
+// window shows, and the installer still runs.
+TEST_F(ShippedRun, ASwappedPictureIsNotShownAndTheInstallerRuns)
+{
+    fs::copy_file(Join(QDX_SHIPPED_FOLDER, "other.bmp"), Join(vendor, "setup.bmp"), fs::copy_options::overwrite_existing);
+    std::vector<std::pair<LONG, LONG>> seen;
+    EXPECT_EQ(0, RunWatched(&seen));
+    ASSERT_FALSE(seen.empty()) << "no splash was seen";
+    for (const auto& size : seen) {
+        EXPECT_EQ(std::make_pair(LONG(PLAIN_WIDTH), LONG(PLAIN_HEIGHT)), size) << "a picture was shown";
+    }
+    EXPECT_FALSE(installer_report::Read(reports, "ZoQalInst0").empty()) << "the installer did not run";
     EXPECT_TRUE(fs::is_empty(temp));
 }
 #endif
