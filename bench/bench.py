@@ -125,6 +125,53 @@ def callgrind_instructions(argv, scratch, stdout=None):
     return None
 
 
+def launcher_bench(qdx, corpus, scratch, runs):
+    """The launcher's whole run under Wine with a pack of 100 MB or more:
+    with an empty digest slot, and vouching for the pack (read once more to
+    hash it). A run with a pack of the installer alone gives the time that
+    is not unpacking (Wine's start, the installer, the removal)."""
+    setup = os.path.join(ROOT, "build", "win32", "setup.exe")
+    installer = os.path.join(ROOT, "build", "win32", "tests", "unit", "installer", "fixture", "Installer.exe")
+    if not (os.path.exists(setup) and os.path.exists(installer) and shutil.which("wine")):
+        print("bench: no launcher figures: build/win32 (make build) and wine are needed", flush=True)
+        return None
+    print("bench: the launcher under Wine, with and without a digest check", flush=True)
+    payload = os.path.join(scratch, "launcher_payload")
+    if not os.path.isdir(payload):
+        for copy in range(5):
+            shutil.copytree(corpus, os.path.join(payload, "copy%d" % copy))
+        shutil.copy(installer, os.path.join(payload, "Installer.exe"))
+    tiny = os.path.join(scratch, "launcher_tiny_payload")
+    fresh(tiny)()
+    shutil.copy(installer, os.path.join(tiny, "Installer.exe"))
+    folders = {name: os.path.join(scratch, "launcher_" + name) for name in ("vouched", "plain", "tiny")}
+    for folder in folders.values():
+        shutil.rmtree(folder, ignore_errors=True)
+    run([qdx, "ship", "-q", "--fast", "--launcher", setup, payload, folders["vouched"]])
+    os.makedirs(folders["plain"])
+    os.link(os.path.join(folders["vouched"], "Pack.qdx"), os.path.join(folders["plain"], "Pack.qdx"))
+    shutil.copy(setup, folders["plain"])
+    os.makedirs(folders["tiny"])
+    run([qdx, "create", "-q", tiny, os.path.join(folders["tiny"], "Pack.qdx")])
+    shutil.copy(setup, folders["tiny"])
+
+    reports = os.path.join(scratch, "launcher_reports")
+    fresh(reports)()
+    # The stand-in installer writes its report and ends with 0 at once.
+    os.environ["QDX_INSTALLER_REPORTS"] = "Z:" + reports.replace("/", "\\")
+    os.environ["QDX_INSTALLER_MODE"] = "readonly"
+    wine_run = os.path.join(ROOT, "scripts", "wine_run.sh")
+    subprocess.run(["bash", wine_run, "--prefix-only"], check=True)
+    figures = {"pack_bytes": os.path.getsize(os.path.join(folders["vouched"], "Pack.qdx")),
+               "payload_bytes": 5 * sum(os.path.getsize(os.path.join(d, f))
+                                        for d, _, fs in os.walk(corpus) for f in fs)}
+    for name, folder in folders.items():
+        figures[name] = timed(["bash", wine_run, os.path.join(folder, "setup.exe")], runs)
+    for name in ("QDX_INSTALLER_REPORTS", "QDX_INSTALLER_MODE"):
+        del os.environ[name]
+    return figures
+
+
 def has_option(qdxpack, command, option):
     text = subprocess.run([qdxpack, "help", command], stdout=subprocess.PIPE).stdout.decode()
     return option in text
@@ -239,6 +286,7 @@ def main():
 
     setup = os.path.join(ROOT, "build", "win32", "setup.exe")
     results["setup_exe_bytes"] = os.path.getsize(setup) if os.path.exists(setup) else None
+    results["launcher"] = launcher_bench(qdx, corpus, scratch, runs)
 
     if args.callgrind:
         print("bench: instruction counts under callgrind (BENCH_CALLGRIND=0 skips)", flush=True)
@@ -316,6 +364,17 @@ def format_table(r, fast):
     lines.append("  qdxpack extract, corpus       %8d KiB  (pack %d bytes)" % (m["extract"], m["pack_bytes"]))
     lines.append("  qdxpack extract, 4x corpus    %8d KiB  (pack %d bytes)" % (m["extract_4x"], m["pack_4x_bytes"]))
     lines.append("setup.exe: %s" % ("%d bytes" % r["setup_exe_bytes"] if r["setup_exe_bytes"] else "not built"))
+    l = r.get("launcher")
+    if l:
+        lines.append("the launcher under Wine: pack %.1f MB, unpacking to %.1f MB (wall)" %
+                     (l["pack_bytes"] / 1e6, l["payload_bytes"] / 1e6))
+        lines.append("  %-30s %8.3f s" % ("pack of the installer alone", l["tiny"]["wall"]))
+        lines.append("  %-30s %8.3f s" % ("empty digest slot", l["plain"]["wall"]))
+        lines.append("  %-30s %8.3f s" % ("slot vouching for the pack", l["vouched"]["wall"]))
+        unpack = l["plain"]["wall"] - l["tiny"]["wall"]
+        added = l["vouched"]["wall"] - l["plain"]["wall"]
+        lines.append("  unpacking alone %.3f s; the digest check adds %.3f s, x%.3f of the unpack" %
+                     (unpack, added, ratio(added, unpack)))
     if "instructions" in r:
         i = r["instructions"]
         lines.append("instructions (callgrind) decoding one file")

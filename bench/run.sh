@@ -9,4 +9,5 @@ RELEASE=build/release
 cmake -S . -B "$RELEASE" -DCMAKE_BUILD_TYPE=Release -DQDX_SANITIZE=OFF -DQDX_TESTS=OFF >/dev/null
 cmake --build "$RELEASE" --target qdxpack -j"${JOBS:-2}" >/dev/null
 # The system's python, which has matplotlib from Debian (scripts/install_deps.sh).
-exec /usr/bin/python3 bench/bench.py --qdxpack "$RELEASE/qdxpack" --out build/bench "$@"
+# The launcher's figures run it under Wine, on a virtual display of its own.
+exec xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 bench/bench.py --qdxpack "$RELEASE/qdxpack" --out build/bench "$@"
