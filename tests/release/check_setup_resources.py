@@ -102,6 +102,21 @@ def check_icon(pe):
     expect(count >= 1 and len(icons) == count, "icon images: %d in the group, %d stored" % (count, len(icons)))
 
 
+def check_digest_slot(pe, path):
+    """The slot stands exactly once, empty, in data that is loaded: inside a
+    section of the image, so the program reads what ship writes there."""
+    data = open(path, "rb").read()
+    marker = b"QDX digest slot\x01"
+    count = data.count(marker)
+    expect(count == 1, "the digest slot's marker stands once (found %d)" % count)
+    if count != 1:
+        return
+    at = data.find(marker)
+    expect(data[at + 16:at + 80] == bytes(64), "the digest slot is empty in the build")
+    inside = [s for s in pe.sections if s.PointerToRawData <= at and at + 80 <= s.PointerToRawData + s.SizeOfRawData]
+    expect(len(inside) == 1, "the digest slot lies in one section of the image")
+
+
 def main():
     if len(sys.argv) != 7:
         sys.exit(__doc__)
@@ -110,6 +125,7 @@ def main():
     check_manifest(pe, level)
     check_version(pe, version, product, company, copyright_text)
     check_icon(pe)
+    check_digest_slot(pe, path)
     size = os.path.getsize(path)
     expect(size <= SIZE_LIMIT, "setup.exe is %d bytes, within %d" % (size, SIZE_LIMIT))
     expect(pe.FILE_HEADER.TimeDateStamp == 0, "no link time stamp (found %d)" % pe.FILE_HEADER.TimeDateStamp)
