@@ -214,7 +214,8 @@ void RemoveStaging(const char* stagingFolder, HANDLE hold, const ExtractReport* 
 namespace {
 
 // Unpacks pack (open, at any position) through stagingFolder, which is made
-// and held by stagingHold; closes pack, and removes the staging folder.
+// and held by stagingHold; closes pack once the unpack is done, and removes
+// the staging folder.
 ExtractOutcome ExtractThroughStaging(FILE* pack, const char* packPath, const char* stagingFolder, HANDLE stagingHold,
                                      const char* installFolder, const ExtractReport* report)
 {
@@ -235,10 +236,11 @@ ExtractOutcome ExtractThroughStaging(FILE* pack, const char* packPath, const cha
         tablesRead = true;
         outcome = StageRows(pack, packLength, folders, files, stagingFolder, report);
     }
-    fclose(pack);
     // The rows staged are expanded even when others failed, so that a
-    // tool hears of every row.
+    // tool hears of every row. The pack stays open, and a held pack held,
+    // until the unpack is done.
     if (tablesRead) NoteOutcome(&outcome, ExpandStagingTree(stagingFolder, installFolder, report));
+    fclose(pack);
     RemoveStaging(stagingFolder, stagingHold, report);
     return outcome;
 }

@@ -74,8 +74,8 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
 ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report = nullptr);
 
 // As ExtractPack, from the pack already open as pack (any position; it is
-// read from its start) and named packPath in reports. Closes pack before it
-// returns, after the last stored entry has been read.
+// read from its start) and named packPath in reports. Keeps pack open until
+// the unpack is done, and closes it before it returns.
 ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder,
                                const ExtractReport* report = nullptr);
 

@@ -3,8 +3,8 @@
 
 Usage: check_setup_resources.py SETUP.EXE LEVEL VERSION PRODUCT COMPANY COPYRIGHT
 Checks the manifest (execution level, supported systems, DPI awareness, no
-common-controls dependency), the version information, the icon, and that
-the program stays within 48 KB. Prints what it found; exits 1 on a mismatch.
+common-controls dependency), the version information, the icon, the empty
+digest slot, and that the program stays within 48 KB. Prints what it found; exits 1 on a mismatch.
 """
 import os
 import sys

@@ -1,0 +1,112 @@
+// setup.exe as qdxpack reads it: the digest slot and PE fields found in the
+// launcher this qdxpack embeds, and every damaged copy refused, never read
+// past its end.
+#include "qdxpack/launcher_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "qdxpack/embedded_launcher.h"
+
+namespace {
+
+using Program = std::vector<unsigned char>;
+
+Program Embedded()
+{
+    return Program(EMBEDDED_LAUNCHER, EMBEDDED_LAUNCHER + EMBEDDED_LAUNCHER_SIZE);
+}
+
+void PutField(Program* program, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) (*program)[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+TEST(LauncherFile, FindsTheEmptySlotOfTheBuiltLauncher)
+{
+    if (EMBEDDED_LAUNCHER_SIZE == 0) GTEST_SKIP() << "this qdxpack embeds no launcher";
+    Program program = Embedded();
+    LauncherFile launcher;
+    ASSERT_EQ(nullptr, ReadLauncherFile(program, &launcher));
+    EXPECT_FALSE(launcher.isSigned);
+    EXPECT_EQ(0, memcmp(&program[launcher.slotOffset], DIGEST_SLOT_MARKER, DIGEST_SLOT_MARKER_BYTES));
+    EXPECT_EQ(1, DigestSlotIsEmpty(launcher.slot));
+
+    unsigned char pack[SHA256_BYTES];
+    unsigned char picture[SHA256_BYTES] = {};
+    memset(pack, 0x5A, sizeof pack);
+    FillDigestSlot(&program, launcher, pack, picture);
+    LauncherFile filled;
+    ASSERT_EQ(nullptr, ReadLauncherFile(program, &filled));
+    EXPECT_EQ(0, memcmp(filled.slot.pack, pack, SHA256_BYTES));
+    EXPECT_EQ(0, DigestSlotIsEmpty(filled.slot));
+    uint32_t stored = program[launcher.checksumOffset] | (program[launcher.checksumOffset + 1] << 8) |
+                      (program[launcher.checksumOffset + 2] << 16) |
+                      (static_cast<uint32_t>(program[launcher.checksumOffset + 3]) << 24);
+    EXPECT_EQ(PeChecksum(program, launcher.checksumOffset), stored);
+    Program again = program;
+    FillDigestSlot(&again, filled, pack, picture);
+    EXPECT_EQ(program, again) << "filling twice gives the same bytes";
+}
+
+// The PE checksum on a few bytes worked by hand: words 0x0201 and 0x0003
+// (an odd byte is padded), the 4-byte field counted as zero.
+TEST(LauncherFile, ChecksumSumsWordsWithCarryAndAddsTheLength)
+{
+    EXPECT_EQ(0x0201u + 0x0003u + 3u, PeChecksum({0x01, 0x02, 0x03}, 8));
+    EXPECT_EQ(0u + 3u, PeChecksum({0x01, 0x02, 0x03}, 0)) << "every byte lies in the field";
+    EXPECT_EQ(0x0003u + 5u, PeChecksum({0x01, 0x02, 0x03, 0x04, 0x03}, 0));
+    EXPECT_EQ(0x0003u + 4u, PeChecksum({0xFF, 0xFF, 0x03, 0x00}, 8)) << "0xFFFF + 3 is 0x10002, folded to 3";
+}
+
+TEST(LauncherFile, RefusesEveryDamagedCopy)
+{
+    if (EMBEDDED_LAUNCHER_SIZE == 0) GTEST_SKIP() << "this qdxpack embeds no launcher";
+    const Program whole = Embedded();
+    LauncherFile launcher;
+    ASSERT_EQ(nullptr, ReadLauncherFile(whole, &launcher));
+    const size_t pe = whole[0x3C] | (whole[0x3D] << 8);
+
+    // Cut anywhere in the headers or inside the slot.
+    std::vector<size_t> cuts;
+    for (size_t length = 0; length < pe + 24 + 100 && length < whole.size(); ++length) cuts.push_back(length);
+    for (size_t length = launcher.slotOffset; length < launcher.slotOffset + DIGEST_SLOT_BYTES; ++length) {
+        cuts.push_back(length);
+    }
+    for (size_t length : cuts) {
+        SCOPED_TRACE(length);
+        LauncherFile found;
+        EXPECT_NE(nullptr, ReadLauncherFile(Program(whole.begin(), whole.begin() + length), &found));
+    }
+
+    struct Case {
+        const char* label;
+        size_t at;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"PE header far past the end", 0x3C, 0xFFFFFFF0u},
+        {"PE header just past the end", 0x3C, static_cast<uint32_t>(whole.size())},
+        {"no PE signature", pe, 0x00004550u ^ 0x01u},
+        {"an optional header of an unknown kind", pe + 24, 0x0107u},
+        {"an optional header too short for its directories", pe + 20, 0x00000010u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Program damaged = whole;
+        PutField(&damaged, c.at, c.value);
+        LauncherFile found;
+        EXPECT_NE(nullptr, ReadLauncherFile(damaged, &found));
+    }
+
+    Program twice = whole;
+    twice.insert(twice.end(), whole.begin() + static_cast<long>(launcher.slotOffset),
+                 whole.begin() + static_cast<long>(launcher.slotOffset + DIGEST_SLOT_BYTES));
+    LauncherFile found;
+    EXPECT_STREQ("holds more than one digest slot", ReadLauncherFile(twice, &found));
+}
+
+}  // namespace
