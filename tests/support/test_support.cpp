@@ -130,6 +130,23 @@ void PutUint32(Bytes& bytes, uint32_t value)
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+Bytes SmallBitmap24(uint32_t width, uint32_t height, uint8_t fill)
+{
+    const uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    const uint32_t imageBytes = rowBytes * height;
+    Bytes file = {'B', 'M'};
+    PutUint32(file, 54 + imageBytes);
+    PutUint32(file, 0);
+    PutUint32(file, 54);  // where the pixels start
+    PutUint32(file, 40);  // the info header's size
+    PutUint32(file, width);
+    PutUint32(file, height);
+    PutUint32(file, 1 | (24 << 16));  // planes, bits per pixel
+    for (int i = 0; i < 6; ++i) PutUint32(file, 0);
+    file.insert(file.end(), imageBytes, fill);
+    return file;
+}
+
 namespace {
 void PutRows(Bytes& bytes, const std::vector<PackRow>& rows)
 {

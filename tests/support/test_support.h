@@ -85,6 +85,10 @@ void SetEnvironment(const std::string& name, const std::string& value);
 // Little-endian 32-bit value appended to bytes.
 void PutUint32(Bytes& bytes, uint32_t value);
 
+// A bottom-up 24-bit bitmap file of width by height pixels, every byte of
+// its rows (padding included) fill: a picture the launcher can show.
+Bytes SmallBitmap24(uint32_t width, uint32_t height, uint8_t fill);
+
 // A pack assembled from rows, for tests of the reader.
 struct PackRow {
     std::string name;

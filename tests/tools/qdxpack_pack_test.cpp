@@ -338,17 +338,7 @@ protected:
         MakeFolders(Join(payload, "data"));
         WriteText(Join(payload, "Installer.exe"), "MZ pretend installer");
         WriteText(Join(payload, "data/held.txt"), "ababba");
-        Bytes bitmap = {'B', 'M'};
-        PutUint32(bitmap, 54 + 8);
-        PutUint32(bitmap, 0);
-        PutUint32(bitmap, 54);
-        PutUint32(bitmap, 40);
-        PutUint32(bitmap, 2);
-        PutUint32(bitmap, 1);
-        PutUint32(bitmap, 1 | (24 << 16));
-        for (int i = 0; i < 6; ++i) PutUint32(bitmap, 0);
-        bitmap.insert(bitmap.end(), 8, 0x7F);
-        WriteBytes(picture, bitmap);
+        WriteBytes(picture, SmallBitmap24(2, 1, 0x7F));
     }
 
     static std::string Digest(const std::string& path)

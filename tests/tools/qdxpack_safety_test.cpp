@@ -484,16 +484,7 @@ TEST_F(QdxpackSafety, NamesRoundTripThroughTheirCodePage)
 TEST_F(QdxpackSafety, ShipRefusesAPictureTheLauncherCannotShow)
 {
     std::string payload = MakePayload(1000);
-    Bytes good = {'B', 'M'};
-    PutUint32(good, 54 + 8);
-    PutUint32(good, 0);
-    PutUint32(good, 54);
-    PutUint32(good, 40);
-    PutUint32(good, 2);
-    PutUint32(good, 1);
-    PutUint32(good, 1 | (24 << 16));
-    for (int i = 0; i < 6; ++i) PutUint32(good, 0);
-    good.insert(good.end(), 8, 0x7F);
+    const Bytes good = SmallBitmap24(2, 1, 0x7F);
     Bytes badHeader = good;
     badHeader[14] = 41;  // no bitmap has a 41-byte header
     const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};

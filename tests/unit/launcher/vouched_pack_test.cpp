@@ -132,17 +132,7 @@ TEST(LoadPictureFile, LoadsOnlyThePictureVouchedFor)
 {
     ScratchFolder scratch("vouched-picture");
     std::string path = scratch / "setup.bmp";
-    Bytes picture = {'B', 'M'};
-    PutUint32(picture, 58);
-    PutUint32(picture, 0);
-    PutUint32(picture, 54);
-    PutUint32(picture, 40);
-    PutUint32(picture, 1);
-    PutUint32(picture, 1);
-    PutUint32(picture, 1 | (24 << 16));
-    for (int i = 0; i < 6; ++i) PutUint32(picture, 0);
-    PutUint32(picture, 0x00FF00FF);
-    WriteBytes(path, picture);
+    WriteBytes(path, SmallBitmap24(1, 1, 0xFF));
     Digest digest = DigestOf(path);
     Digest other = digest;
     other.bytes[0] ^= 1;
