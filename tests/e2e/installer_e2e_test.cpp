@@ -198,7 +198,20 @@ TEST_F(InstallerRun, AFolderMadeByShipDoesTheWholeJob)
     EXPECT_EQ(SmallBitmap(), ReadBytes(Join(folder, "setup.bmp")));
     EXPECT_EQ(3u, ListNames(folder).size());
 #ifdef _WIN32
-    EXPECT_EQ(ReadBytes(QDX_LAUNCHER_PROGRAM), ReadBytes(Join(folder, "setup.exe")));
+    // The built launcher, with only its digest slot filled and its PE checksum set.
+    const Bytes built = ReadBytes(QDX_LAUNCHER_PROGRAM);
+    const Bytes laidOut = ReadBytes(Join(folder, "setup.exe"));
+    ASSERT_EQ(built.size(), laidOut.size());
+    const std::string text(built.begin(), built.end());
+    const size_t slot = text.find(std::string("QDX digest slot\x01", 16));
+    const size_t checksum = (built[0x3C] | (built[0x3D] << 8)) + 24 + 64;
+    ASSERT_NE(std::string::npos, slot);
+    for (size_t i = 0; i < built.size(); ++i) {
+        bool mayDiffer = (i >= slot + 16 && i < slot + 80) || (i >= checksum && i < checksum + 4);
+        if (!mayDiffer) {
+            ASSERT_EQ(built[i], laidOut[i]) << "at offset " << i;
+        }
+    }
     installer_report::Direct(reports, "window");
     EXPECT_EQ(0, RunProgram(Join(folder, "setup.exe"), {}, elsewhere, 120));
     installer_report::Report report = installer_report::Read(reports, "ZoQalInst0");
