@@ -1,7 +1,8 @@
-// Any bytes as a pack for `qdxpack check`: it must end with 0 or 1, never
-// crash, and a pack it calls sound must unpack completely with the launcher's
-// reader, which reports a row exactly when the unpack is incomplete. What check prints about the
-// pack goes to stderr like any other run's.
+// Any bytes as a pack for `qdxpack check`, read from a stream: it must end
+// with 0 or 1, never crash, and a pack it calls sound must unpack completely
+// with the launcher's reader, which reports a row exactly when the unpack is
+// incomplete. What check prints about the pack goes to stderr like any other
+// run's.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -31,16 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace fuzz_support;
     const PackFuzzRoot& root = PackRoot();
-    PreparePackRun(data, size);
+    PreparePackRun();
 
-    std::string packPath = root.pack;
-    char* operands[] = {&packPath[0]};
-    const int code = RunCheck("check", 1, operands);
+    const int code = CheckOpenPack(OpenInputStream(data, size), PACK_NAME);
     if (code != EXIT_SUCCEEDED && code != EXIT_FAILED) Fail("check gave an exit code other than 0 or 1");
 
     int problems = 0;
     ExtractReport report = {CountProblem, CountDecodeFailure, &problems, nullptr};
-    const ExtractOutcome outcome = ExtractPack(root.pack.c_str(), root.install.c_str(), &report);
+    const ExtractOutcome outcome =
+        ExtractOpenPack(OpenInputStream(data, size), PACK_NAME, root.install.c_str(), &report);
     CheckNothingOutside();
     if (code == EXIT_SUCCEEDED && outcome != EXTRACT_COMPLETE) Fail("check called a pack sound that does not unpack completely");
     // One definition of complete: the outcome says so exactly when no row was reported.

@@ -1,6 +1,6 @@
-// Any bytes as Pack.qdx: the launcher's reader must end without a crash,
-// leave no staging folder, write nothing outside the install folder, and
-// unpack only names the reader accepts.
+// Any bytes as Pack.qdx, read from a stream: the launcher's reader must end
+// without a crash, leave no staging folder, write nothing outside the install
+// folder, and unpack only names the reader accepts.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace fuzz_support;
     const PackFuzzRoot& root = PackRoot();
-    PreparePackRun(data, size);
+    PreparePackRun();
 
-    const ExtractOutcome outcome = ExtractPack(root.pack.c_str(), root.install.c_str());
-    if (outcome < EXTRACT_COMPLETE || outcome > EXTRACT_FILE_ERROR) Fail("ExtractPack gave no outcome it knows");
+    const ExtractOutcome outcome = ExtractOpenPack(OpenInputStream(data, size), PACK_NAME, root.install.c_str());
+    if (outcome < EXTRACT_COMPLETE || outcome > EXTRACT_FILE_ERROR) Fail("ExtractOpenPack gave no outcome it knows");
     if ((outcome == EXTRACT_PACK_MISSING || outcome == EXTRACT_PACK_UNREADABLE) && !fs::is_empty(root.install)) {
         Fail("an unreadable pack unpacked something");
     }

@@ -1,5 +1,8 @@
-// Any bytes through the encoder and back: the decoder must give exactly the
-// input, and the compressed file must say its length.
+// Any bytes through the encoder and back, by streams: the decoder must give
+// exactly the input, and the compressed bytes must say its length. The first
+// byte chooses the parse (its low bit: 0 plans ahead, as create does by
+// default; 1 is --fast's greedy parse), the rest is the input, so that the
+// fuzzer can try the same bytes under both.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -11,32 +14,34 @@
 #include "fuzz_scratch.h"
 #include "unit/decoder/dictionary_check.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace fuzz_support;
-    static const std::string plain = ScratchPath("round-plain");
-    static const std::string packed = ScratchPath("round-packed");
-    static const std::string decoded = ScratchPath("round-decoded");
-    WriteWhole(plain, data, size);
-
-    if (CompressFile(plain.c_str(), packed.c_str()) != 1) Fail("CompressFile failed");
+    if (size == 0) return 0;
+    const ParseMode mode = (data[0] & 1) != 0 ? PARSE_GREEDY : PARSE_LOOKAHEAD;
+    ++data;
+    --size;
+    FILE* plain = OpenInputStream(data, size);
+    OutputStream packed;
+    uint64_t stored = 0;
+    if (CompressStream(plain, packed.stream(), &stored, mode) != 1) Fail("CompressStream failed");
+    fclose(plain);
     if (!codec_testing::CheckDictionary().empty()) Fail("encoder left an inconsistent dictionary");
-    bool exists = false;
-    const std::string compressed = ReadWhole(packed, &exists);
-    if (compressed.size() < 4) Fail("compressed file lacks its length field");
+    const std::string compressed = packed.Close();
+    if (compressed.size() < 4) Fail("compressed bytes lack their length field");
     const uint32_t field = static_cast<uint32_t>(static_cast<uint8_t>(compressed[0])) |
                            (static_cast<uint32_t>(static_cast<uint8_t>(compressed[1])) << 8) |
                            (static_cast<uint32_t>(static_cast<uint8_t>(compressed[2])) << 16) |
                            (static_cast<uint32_t>(static_cast<uint8_t>(compressed[3])) << 24);
     if (field != size) Fail("length field differs from the input size");
 
-    if (DecompressFile(packed.c_str(), decoded.c_str()) != 1) Fail("decoder rejected the encoder's output");
-    const std::string output = ReadWhole(decoded, &exists);
+    FILE* in = OpenInputStream(reinterpret_cast<const uint8_t*>(compressed.data()), compressed.size());
+    OutputStream decoded;
+    if (DecompressStream(in, decoded.stream()) != 1) Fail("decoder rejected the encoder's output");
+    fclose(in);
+    const std::string output = decoded.Close();
     if (output.size() != size || (size > 0 && output.compare(0, size, reinterpret_cast<const char*>(data), size) != 0)) {
         Fail("round trip changed the bytes");
     }
-    remove(packed.c_str());
-    remove(decoded.c_str());
     return 0;
 }

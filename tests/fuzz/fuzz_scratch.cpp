@@ -19,9 +19,58 @@ namespace fuzz_support {
 std::string ScratchPath(const char* tag)
 {
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    std::filesystem::path folder = "/dev/shm";
+    if (!std::filesystem::is_directory(folder, error)) folder = std::filesystem::temp_directory_path(error);
     if (error) folder = ".";
     return (folder / ("qdxfuzz-" + std::to_string(QDX_PROCESS_ID()) + "-" + tag)).string();
+}
+
+FILE* OpenInputStream(const uint8_t* data, size_t size)
+{
+#ifdef _WIN32
+    FILE* stream = tmpfile();
+    if (stream == nullptr || (size > 0 && fwrite(data, 1, size, stream) != size) || fseek(stream, 0, SEEK_SET) != 0) {
+        Fail("cannot make an input stream");
+    }
+#else
+    // fmemopen takes no empty buffer; an empty input reads as an empty file.
+    FILE* stream = size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : fopen("/dev/null", "rb");
+    if (stream == nullptr) Fail("cannot make an input stream");
+#endif
+    return stream;
+}
+
+OutputStream::OutputStream() : stream_(nullptr), buffer_(nullptr), size_(0)
+{
+#ifdef _WIN32
+    stream_ = tmpfile();
+#else
+    stream_ = open_memstream(&buffer_, &size_);
+#endif
+    if (stream_ == nullptr) Fail("cannot make an output stream");
+}
+
+OutputStream::~OutputStream()
+{
+    if (stream_ != nullptr) fclose(stream_);
+    free(buffer_);
+}
+
+std::string OutputStream::Close()
+{
+    std::string bytes;
+#ifdef _WIN32
+    if (fseek(stream_, 0, SEEK_SET) != 0) Fail("cannot read an output stream back");
+    char block[65536];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, stream_)) > 0) bytes.append(block, got);
+    fclose(stream_);
+#else
+    if (fclose(stream_) != 0) Fail("cannot close an output stream");
+    bytes.assign(buffer_ != nullptr ? buffer_ : "", size_);
+#endif
+    stream_ = nullptr;
+    return bytes;
 }
 
 void WriteWhole(const std::string& path, const uint8_t* data, size_t size)

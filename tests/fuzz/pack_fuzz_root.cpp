@@ -24,7 +24,6 @@ PackFuzzRoot MakeRoot()
     made.temp = (fs::path(made.root) / "temp").string();
     made.install = (fs::path(made.root) / "install").string();
     made.canary = (fs::path(made.root) / "canary").string();
-    made.pack = (fs::path(made.root) / "Pack.qdx").string();
     fs::create_directories(made.temp);
     fs::create_directories(made.install);
     fs::create_directories(fs::path(made.canary) / "x");
@@ -47,10 +46,11 @@ const PackFuzzRoot& PackRoot()
     return root;
 }
 
-void PreparePackRun(const uint8_t* data, size_t size)
+const char PACK_NAME[] = "Pack.qdx";
+
+void PreparePackRun()
 {
     const PackFuzzRoot& root = PackRoot();
-    WriteWhole(root.pack, data, size);
     std::error_code error;
     fs::remove_all(root.install, error);
     fs::create_directories(root.install, error);
@@ -64,7 +64,7 @@ void CheckNothingOutside()
     if (!fs::is_empty(root.temp, error) || error) Fail("something was left in the temporary folder");
     std::set<std::string> top;
     for (const auto& entry : fs::directory_iterator(root.root)) top.insert(entry.path().filename().string());
-    if (top != std::set<std::string>{"temp", "install", "canary", "Pack.qdx"}) Fail("something appeared beside the folders");
+    if (top != std::set<std::string>{"temp", "install", "canary"}) Fail("something appeared beside the folders");
     std::set<std::string> canary;
     for (const auto& entry : fs::recursive_directory_iterator(root.canary)) canary.insert(entry.path().string());
     if (canary.size() != 2) Fail("the canary tree changed");

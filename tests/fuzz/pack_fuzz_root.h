@@ -1,7 +1,8 @@
 #pragma once
 // A private scratch root for the pack fuzz targets: the launcher's temporary
 // folder, an install folder and a canary tree of "user data" beside them,
-// with the checks every input must pass.
+// with the checks every input must pass. It lies in /dev/shm where that
+// exists, so that what the code under test writes stays in memory.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -14,14 +15,17 @@ struct PackFuzzRoot {
     std::string temp;
     std::string install;
     std::string canary;
-    std::string pack;
 };
 
 // Made once per process; TMPDIR (or TMP) points at its temp folder.
 const PackFuzzRoot& PackRoot();
 
-// Writes the pack and empties the install folder.
-void PreparePackRun(const uint8_t* data, size_t size);
+// Empties the install folder. The pack itself reaches the code under test
+// as a stream (OpenInputStream), never as a file in the root.
+void PreparePackRun();
+
+// The name the pack goes by in the reader's reports.
+extern const char PACK_NAME[];
 
 // Aborts unless the temporary folder is empty, the canary is intact, nothing
 // else appeared in the root, and the install folder holds no link.

@@ -239,6 +239,95 @@ TEST_F(QdxpackSafety, AFailedOrKilledRunLeavesTheOlderOutAsItWas)
     }
 }
 
+// Killed with SIGKILL at moments spread over a run, from its start to just
+// before it would end: OUT is always the older file or the complete new one,
+// never a damaged file.
+TEST_F(QdxpackSafety, AKilledCreateOrCompressNeverLeavesADamagedOut)
+{
+    std::string payload = MakePayload(8u << 20);
+    std::string big = Join(payload, "big.bin");
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"compress", {"compress", "--fast", big, scratch / "out.qz"}, scratch / "out.qz"},
+        {"create", {"create", "--fast", payload, scratch / "out.qdx"}, scratch / "out.qdx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(0, Qdxpack(c.arguments)) << said;
+        const int whole = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        const Bytes complete = ReadBytes(c.out);
+        WriteText(c.out, "the older output");
+        for (int percent : {5, 30, 60, 85, 95, 100, 110}) {
+            SCOPED_TRACE(percent);
+            QdxpackInterrupted(c.arguments, SIGKILL, whole * percent / 100);
+            const Bytes left = ReadBytes(c.out);
+            EXPECT_TRUE(left == TextBytes("the older output") || left == complete)
+                << "OUT is neither the older file nor the complete new one (" << left.size() << " bytes)";
+            if (left == complete) WriteText(c.out, "the older output");
+        }
+    }
+}
+
+// A disk that fills up: every command that writes says so, naming the file,
+// ends with 1, leaves no part file and no folder of its own there, and keeps
+// an older output as it was. extract keeps the files that fit, each whole.
+// The disk is a 4 MB tmpfs that the test run mounts when it may (as root);
+// QDX_SMALL_DISK names it.
+TEST_F(QdxpackSafety, AFullDiskIsSaidAndNothingIsHalfWritten)
+{
+    const std::string disk = QDX_SMALL_DISK;
+    if (!Exists(Join(disk, "small-disk-mounted"))) GTEST_SKIP() << "no small disk: mounting a tmpfs needs root";
+    const std::string area = Join(disk, "qdxpack-full");
+    fs::remove_all(area);
+    MakeFolders(area);
+    std::string payload = MakePayload(6u << 20);
+    std::string big = Join(payload, "big.bin");
+    std::string compressed = scratch / "big.qz";
+    std::string pack = scratch / "payload.qdx";
+    ASSERT_EQ(0, Qdxpack({"compress", "--fast", big, compressed})) << said;
+    ASSERT_EQ(0, Qdxpack({"create", "--fast", payload, pack})) << said;
+    const std::string older = Join(area, "older.out");
+    WriteText(older, "the older output");
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string named;  // the file the message must name
+    };
+    const Case cases[] = {
+        {"compress", {"compress", "--fast", big, older}, older},
+        {"decompress", {"decompress", compressed, older}, older},
+        {"create", {"create", "--fast", payload, older}, older},
+        {"ship", {"ship", "-q", "--fast", payload, Join(area, "shipped")}, Join(area, "shipped/Pack.qdx")},
+        {"extract", {"extract", "-q", pack, Join(area, "unpacked")}, Join(area, "unpacked/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(1, Qdxpack(c.arguments));
+        EXPECT_NE(std::string::npos, said.find("No space left on device")) << said;
+        EXPECT_NE(std::string::npos, said.find(c.named)) << said;
+        const std::string unpacked = Join(area, "unpacked");
+        if (Exists(unpacked)) {
+            for (const auto& entry : fs::recursive_directory_iterator(unpacked)) {
+                if (!entry.is_regular_file()) continue;
+                std::string relative = fs::relative(entry.path(), unpacked).string();
+                EXPECT_EQ(ReadBytes(Join(payload, relative)), ReadBytes(entry.path().string())) << relative;
+            }
+            fs::remove_all(unpacked);
+        }
+        EXPECT_EQ(std::vector<std::string>{"older.out"}, ListNames(area)) << said;
+        EXPECT_EQ(TextBytes("the older output"), ReadBytes(older));
+        EXPECT_TRUE(ListNames(Temp()).empty()) << "a scratch file was left";
+    }
+    fs::remove_all(area);
+}
+
 TEST_F(QdxpackSafety, TwoRunsOnOnePackLeaveASoundPackAndTouchNothingElse)
 {
     std::string payload = MakePayload(2u << 20);

@@ -200,9 +200,19 @@ int RunCheck(const char* command, int operandCount, char** operands)
 {
     if (!HasOperands(command, operandCount, 1)) return EXIT_USAGE;
     if (LookAt(operands[0], true).kind == KIND_FOLDER) return CheckLauncherFolder(FolderOperand(operands[0]));
-    Checker checker = {operands[0], 0};
+    FILE* pack = fopen(operands[0], "rb");
+    if (pack == nullptr) {
+        ReportFileError(operands[0], "cannot be opened");
+        return EXIT_FAILED;
+    }
+    return CheckOpenPack(pack, operands[0]);
+}
+
+int CheckOpenPack(FILE* opened, const char* packPath)
+{
+    Checker checker = {packPath, 0};
     PackTables tables;
-    FILE* pack = OpenPackTables(checker.packPath, &tables);
+    FILE* pack = ReadPackTables(opened, checker.packPath, &tables);
     if (pack == nullptr) return EXIT_FAILED;
 
     std::set<std::string> folders;

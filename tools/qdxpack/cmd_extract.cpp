@@ -142,6 +142,8 @@ int RunExtract(const char* command, int operandCount, char** operands)
     if (problems.count > 0) {
         fprintf(stderr, "qdxpack: %s: %d %s skipped or failed\n", ShowName(packPath).c_str(), problems.count,
                 problems.count == 1 ? "entry" : "entries");
+        // A folder this run made and could put nothing into goes again.
+        if (!exists) std::filesystem::remove(dir, ignored);
         return EXIT_FAILED;
     }
     if (!options.quiet) fprintf(stderr, "%s: unpacked from %s\n", ShowName(dir).c_str(), ShowName(packPath).c_str());

@@ -48,6 +48,57 @@ bool WriteWhole(const std::string& path, const unsigned char* bytes, size_t leng
     return FinishOutput(&output);
 }
 
+// Writes Pack.qdx made from payload, the picture (when given) and the
+// launcher, vouching for both, into outdir. Returns the exit code.
+int LayOut(const std::string& outdir, const char* payload, const std::vector<unsigned char>& picture,
+           std::vector<unsigned char>* launcherBytes, const LauncherFile& facts, const char* launcherName)
+{
+    std::vector<unsigned char>& launcher = *launcherBytes;
+    std::string problem;
+    std::string pack = outdir + PATH_SEPARATOR + "Pack.qdx";
+    int created = CreatePack(payload, pack.c_str(), true);
+    if (created != EXIT_SUCCEEDED) return created;
+    bool quiet = options.quiet;
+    options.quiet = true;
+    char* checkOperands[] = {&pack[0]};
+    int checked = RunCheck("check", 1, checkOperands);
+    options.quiet = quiet;
+    if (checked != EXIT_SUCCEEDED) return checked;
+    if (!picture.empty() && !WriteWhole(outdir + PATH_SEPARATOR + "setup.bmp", picture.data(), picture.size())) {
+        return EXIT_FAILED;
+    }
+    // setup.exe vouches for the Pack.qdx and setup.bmp just laid out.
+    unsigned char packDigest[SHA256_BYTES];
+    unsigned char pictureDigest[SHA256_BYTES] = {};
+    if (!DigestOfFile(pack, packDigest, &problem)) {
+        ReportFileError(pack.c_str(), problem.c_str());
+        return EXIT_FAILED;
+    }
+    std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
+    if (!picture.empty() && !DigestOfFile(picturePath, pictureDigest, &problem)) {
+        ReportFileError(picturePath.c_str(), problem.c_str());
+        return EXIT_FAILED;
+    }
+    if (facts.isSigned) {
+        if (memcmp(facts.slot.pack, packDigest, SHA256_BYTES) != 0 ||
+            memcmp(facts.slot.picture, pictureDigest, SHA256_BYTES) != 0) {
+            ReportFileError(launcherName, (std::string(SIGNED_LAUNCHER_REFUSED) +
+                                           "; its slot names another Pack.qdx or setup.bmp than those now in " +
+                                           ShowName(outdir)).c_str());
+            return EXIT_FAILED;
+        }
+    } else {
+        FillDigestSlot(&launcher, facts, packDigest, pictureDigest);
+    }
+    if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) return EXIT_FAILED;
+    if (!options.quiet) {
+        printf("%s: ready to ship: setup.exe%s, Pack.qdx; setup.exe vouches for %s; sign it now\n",
+               ShowName(outdir).c_str(), picture.empty() ? "" : ", setup.bmp",
+               picture.empty() ? "Pack.qdx and shows no picture" : "both");
+    }
+    return EXIT_SUCCEEDED;
+}
+
 }  // namespace
 
 int RunShip(const char* command, int operandCount, char** operands)
@@ -109,46 +160,12 @@ int RunShip(const char* command, int operandCount, char** operands)
     }
 
     if (!exists && !MakeOutputFolder(outdir)) return EXIT_FAILED;
-    std::string pack = outdir + PATH_SEPARATOR + "Pack.qdx";
-    int created = CreatePack(payload, pack.c_str(), true);
-    if (created != EXIT_SUCCEEDED) return created;
-    bool quiet = options.quiet;
-    options.quiet = true;
-    char* checkOperands[] = {&pack[0]};
-    int checked = RunCheck("check", 1, checkOperands);
-    options.quiet = quiet;
-    if (checked != EXIT_SUCCEEDED) return checked;
-    if (!picture.empty() && !WriteWhole(outdir + PATH_SEPARATOR + "setup.bmp", picture.data(), picture.size())) {
-        return EXIT_FAILED;
+    int laidOut = LayOut(outdir, payload, picture, &launcher, facts, launcherName);
+    // A folder this run made holds nothing of a run that failed.
+    if (laidOut != EXIT_SUCCEEDED && !exists) {
+        for (const char* name : {"Pack.qdx", "setup.bmp", "setup.exe"}) remove((outdir + PATH_SEPARATOR + name).c_str());
+        std::error_code ignored;
+        std::filesystem::remove(outdir, ignored);  // only when empty
     }
-    // setup.exe vouches for the Pack.qdx and setup.bmp just laid out.
-    unsigned char packDigest[SHA256_BYTES];
-    unsigned char pictureDigest[SHA256_BYTES] = {};
-    if (!DigestOfFile(pack, packDigest, &problem)) {
-        ReportFileError(pack.c_str(), problem.c_str());
-        return EXIT_FAILED;
-    }
-    std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
-    if (!picture.empty() && !DigestOfFile(picturePath, pictureDigest, &problem)) {
-        ReportFileError(picturePath.c_str(), problem.c_str());
-        return EXIT_FAILED;
-    }
-    if (facts.isSigned) {
-        if (memcmp(facts.slot.pack, packDigest, SHA256_BYTES) != 0 ||
-            memcmp(facts.slot.picture, pictureDigest, SHA256_BYTES) != 0) {
-            ReportFileError(launcherName, (std::string(SIGNED_LAUNCHER_REFUSED) +
-                                           "; its slot names another Pack.qdx or setup.bmp than those now in " +
-                                           ShowName(outdir)).c_str());
-            return EXIT_FAILED;
-        }
-    } else {
-        FillDigestSlot(&launcher, facts, packDigest, pictureDigest);
-    }
-    if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) return EXIT_FAILED;
-    if (!options.quiet) {
-        printf("%s: ready to ship: setup.exe%s, Pack.qdx; setup.exe vouches for %s; sign it now\n",
-               ShowName(outdir).c_str(), picture.empty() ? "" : ", setup.bmp",
-               picture.empty() ? "Pack.qdx and shows no picture" : "both");
-    }
-    return EXIT_SUCCEEDED;
+    return laidOut;
 }

@@ -1,6 +1,8 @@
 #ifndef QDX_TOOLS_QDXPACK_COMMANDS_H
 #define QDX_TOOLS_QDXPACK_COMMANDS_H
 
+#include <cstdio>
+
 // Exit codes of every command.
 const int EXIT_SUCCEEDED = 0;
 const int EXIT_FAILED = 1;  // the work itself failed: a file could not be read, written or decoded
@@ -39,6 +41,10 @@ extern const char LIST_HELP[];
 
 int RunCheck(const char* command, int operandCount, char** operands);
 extern const char CHECK_HELP[];
+
+// check on a pack already open (at its start), named packPath in messages.
+// Closes pack. Returns the exit code, as RunCheck does.
+int CheckOpenPack(FILE* pack, const char* packPath);
 
 int RunExtract(const char* command, int operandCount, char** operands);
 extern const char EXTRACT_HELP[];

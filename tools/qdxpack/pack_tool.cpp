@@ -19,6 +19,11 @@ FILE* OpenPackTables(const char* path, PackTables* tables)
         ReportFileError(path, "cannot be opened");
         return nullptr;
     }
+    return ReadPackTables(pack, path, tables);
+}
+
+FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables)
+{
     tables->packLength = StreamLength(pack);
     const char* problem = nullptr;
     if (tables->packLength < 0) problem = "cannot be measured";

@@ -25,6 +25,10 @@ struct PackTables {
 // open stream, or null after reporting "qdxpack: PATH: problem".
 FILE* OpenPackTables(const char* path, PackTables* tables);
 
+// The same for a pack already open (at its start) and named path in
+// messages: returns pack, or closes it and returns null after reporting.
+FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables);
+
 // Where a file row's stored entry lies; 0 with *problem set when it lies
 // (partly) outside the pack or starts past what the launcher can seek to.
 int LocateEntry(const PackTables& tables, const PackEntry& row, int64_t* position, const char** problem);
