@@ -4,14 +4,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <filesystem>
 
 #include "fuzz_scratch.h"
 #include "pack/pack_names.h"
 #include "pack/pack_reader.h"
 #include "pack_fuzz_root.h"
-
-namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -21,18 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const ExtractOutcome outcome = ExtractOpenPack(OpenInputStream(data, size), PACK_NAME, root.install.c_str());
     if (outcome < EXTRACT_COMPLETE || outcome > EXTRACT_FILE_ERROR) Fail("ExtractOpenPack gave no outcome it knows");
-    if ((outcome == EXTRACT_PACK_MISSING || outcome == EXTRACT_PACK_UNREADABLE) && !fs::is_empty(root.install)) {
+    const std::vector<TreeEntry> unpacked = ListTree(root.install);
+    if ((outcome == EXTRACT_PACK_MISSING || outcome == EXTRACT_PACK_UNREADABLE) && !unpacked.empty()) {
         Fail("an unreadable pack unpacked something");
     }
     CheckNothingOutside();
 
     // Everything unpacked carries a name the reader accepts.
-    for (const auto& entry : fs::recursive_directory_iterator(root.install)) {
-        std::string stored = fs::relative(entry.path(), root.install).generic_string();
+    for (const TreeEntry& entry : unpacked) {
+        std::string stored = "\\" + entry.relative;
         for (char& c : stored) {
             if (c == '/') c = '\\';
         }
-        stored.insert(stored.begin(), '\\');
         if (PackNameProblem(stored.c_str()) != nullptr) Fail("a name the reader refuses was unpacked");
     }
     return 0;

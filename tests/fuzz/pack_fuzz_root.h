@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 namespace fuzz_support {
 
@@ -30,5 +31,16 @@ extern const char PACK_NAME[];
 // Aborts unless the temporary folder is empty, the canary is intact, nothing
 // else appeared in the root, and the install folder holds no link.
 void CheckNothingOutside();
+
+// One entry of a folder tree, by its path below the folder ("a/b").
+struct TreeEntry {
+    std::string relative;
+    bool isFolder;
+    bool isLink;
+};
+
+// Every entry below folder, links not followed. Cheap on purpose: it runs
+// several times for every input.
+std::vector<TreeEntry> ListTree(const std::string& folder);
 
 }  // namespace fuzz_support
