@@ -5,6 +5,7 @@
 #   make demo   the launcher's whole job under Wine, with an account of it
 #   make bench  speed and size against gzip and compress, on a corpus of Windows programs
 #   make fuzz   every fuzz target for a bounded time (FUZZ_SECONDS each)
+#   make fuzz-long  every fuzz target for 15 minutes (FUZZ_LONG_SECONDS), two at a time
 SHELL := /bin/bash
 JOBS ?= 2
 NATIVE := build/native
@@ -12,8 +13,9 @@ WIN32 := build/win32
 XVFB := xvfb-run -a -s "-screen 0 1024x768x24"
 
 FUZZ_SECONDS ?= 60
+FUZZ_LONG_SECONDS ?= 900
 
-.PHONY: all deps build build-native build-win32 test test-native test-win32 demo bench fuzz clean
+.PHONY: all deps build build-native build-win32 test test-native test-win32 demo bench fuzz fuzz-long clean
 
 all: build
 
@@ -47,6 +49,10 @@ bench: build
 
 fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
+
+# Both cores: two targets at once, each on one.
+fuzz-long: deps
+	FUZZ_SECONDS=$(FUZZ_LONG_SECONDS) FUZZ_JOBS=2 bash scripts/fuzz.sh
 
 clean:
 	rm -rf build

@@ -335,3 +335,27 @@ TEST(CodePageSweep, Byte5CIsOnlyEverTheBackslash)
 }
 
 }  // namespace
+
+// Names are one to Windows when their upper-case forms are equal: letters of
+// every script fold, one character for one; anything else stays.
+TEST(UpperCaseNames, FoldsLettersOfEveryScriptCharacterForCharacter)
+{
+    struct Case {
+        const char* label;
+        const char* utf8;
+        const char* upper;
+    };
+    const Case cases[] = {
+        {"ASCII", "dir/Readme.txt", "DIR/README.TXT"},
+        {"Latin", "caf\xC3\xA9", "CAF\xC3\x89"},
+        {"Greek", "\xCF\x89mega", "\xCE\xA9MEGA"},
+        {"Cyrillic", "\xD0\xB4\xD0\xB0", "\xD0\x94\xD0\x90"},
+        {"sharp s has no one-letter upper case", "stra\xC3\x9F" "e", "STRA\xC3\x9F" "E"},
+        {"CJK has no case", "\xE8\xA1\xA8", "\xE8\xA1\xA8"},
+        {"invalid UTF-8 stays as it is", "ab\xC3", "ab\xC3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.upper, UpperCaseUtf8(c.utf8));
+    }
+}

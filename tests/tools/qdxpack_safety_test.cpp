@@ -392,6 +392,15 @@ TEST_F(QdxpackSafety, CreateSkipsItsOwnPackAndStalePartFilesAndRefusesCaseTwins)
     EXPECT_NE(std::string::npos, said.find("sub/Z.TXT")) << said;
     EXPECT_NE(std::string::npos, said.find("sub/z.txt")) << said;
     EXPECT_FALSE(Exists(scratch / "twins.qdx"));
+
+    // Letters outside ASCII have their case too: "É" and "é" are one to Windows.
+    fs::remove(Join(payload, "sub/Z.TXT"));
+    WriteText(Join(payload, "caf\xC3\xA9.txt"), "lower");
+    ASSERT_EQ(0, Qdxpack({"create", "--codepage", "1252", payload, scratch / "accents.qdx"})) << said;
+    WriteText(Join(payload, "CAF\xC3\x89.TXT"), "upper");
+    EXPECT_EQ(1, Qdxpack({"create", "--codepage", "1252", payload, scratch / "accent_twins.qdx"}));
+    EXPECT_NE(std::string::npos, said.find("differ only in letter case")) << said;
+    EXPECT_FALSE(Exists(scratch / "accent_twins.qdx"));
 }
 
 TEST_F(QdxpackSafety, ExcludeDropsFilesAndWholeFolders)

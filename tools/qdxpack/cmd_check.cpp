@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "decoder/decoder.h"
+#include "code_page.h"
 #include "launcher_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
@@ -38,6 +39,19 @@ std::string Folded(const std::string& name)
     std::string folded = name;
     for (char& c : folded) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return folded;
+}
+
+// The key under which two stored names are one to Windows: their letters in
+// upper case, read in the code page given with --codepage; without one, only
+// the ASCII letters, as bytes (a double-byte code page's trail bytes then
+// count as letters too).
+std::string TwinKey(const std::string& stored)
+{
+    std::string utf8;
+    if (options.codePage != 0 && CodePageToUtf8(options.codePage, stored, &utf8)) return UpperCaseUtf8(utf8);
+    std::string upper = stored;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return upper;
 }
 
 // Where a file row's stored bytes lie in the pack.
@@ -76,7 +90,7 @@ struct Checker {
         if (strlen(row.name) > static_cast<size_t>(MAX_CREATE_NAME_LENGTH)) {
             Problem(kind, row, "is longer than 179 bytes and may not fit below the launcher's folders");
         }
-        if (!seen->insert(Folded(row.name)).second) {
+        if (!seen->insert(TwinKey(row.name)).second) {
             Problem(kind, row, "the same name (ignoring case) stands in an earlier row");
         }
         std::string parent = ParentOf(row.name);
@@ -85,7 +99,7 @@ struct Checker {
         // sound.
         if (!parent.empty() && folders.count(parent) == 0) {
             Problem(kind, row,
-                    foldedFolders.count(Folded(parent)) != 0
+                    foldedFolders.count(TwinKey(parent)) != 0
                         ? "its folder stands in the folder table before it only in other letter case"
                         : "its folder is not in the folder table before it");
         }
@@ -221,7 +235,7 @@ int CheckOpenPack(FILE* opened, const char* packPath)
     for (const PackEntry* row = tables.folders.head; row != nullptr; row = row->next) {
         if (checker.CheckName("folder", *row, folders, foldedFolders, &seen)) {
             folders.insert(row->name);
-            foldedFolders.insert(Folded(row->name));
+            foldedFolders.insert(TwinKey(row->name));
         }
     }
     bool hasInstaller = false;

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "encoder/encoder.h"
 #include "code_page.h"
+#include "create_names.h"
 #include "folder_listing.h"
 #include "output_file.h"
 #include "pack_tool.h"
@@ -126,31 +127,6 @@ void Refuse(Walk* walk, const std::string& path, const std::string& problem)
     ++walk->refused;
 }
 
-// The name as the pack stores it: plain ASCII as it is, anything else in the
-// code page given (or the system's, see DefaultCodePage). Returns false
-// after refusing the entry.
-bool StoredSpelling(Walk* walk, const std::string& path, const std::string& name, std::string* stored)
-{
-    int codePage = options.codePage != 0 ? options.codePage : DefaultCodePage();
-    bool ascii = true;
-    for (unsigned char c : name) ascii = ascii && c < 0x80;
-    if (ascii) {
-        *stored = name;
-        return true;
-    }
-    if (codePage == 0) {
-        Refuse(walk, path,
-               "cannot be packed: its name has letters outside ASCII; give the code page of the Windows it "
-               "will run on, for example --codepage 1252");
-        return false;
-    }
-    if (Utf8ToCodePage(codePage, name, stored)) return true;
-    Refuse(walk, path,
-           "cannot be packed: its name has a letter that code page " + std::to_string(codePage) +
-               " cannot spell exactly (or would split at a backslash byte)");
-    return false;
-}
-
 // Gathers every folder and file below folder into walk->entries; reports
 // each thing that cannot go into a pack and counts it.
 void WalkTree(const std::string& folder, const std::string& storedPrefix, const std::string& relativePrefix,
@@ -188,17 +164,11 @@ void WalkTree(const std::string& folder, const std::string& storedPrefix, const 
                                                           : "is not a regular file or folder");
             continue;
         }
-        std::string spelt;
-        if (!StoredSpelling(walk, path, name, &spelt)) continue;
-        std::string stored = storedPrefix + "\\" + spelt;
-        const char* problem = nullptr;
-        if (name.find('\\') != std::string::npos) problem = "has a backslash";
-        else problem = PackNameProblem(stored.c_str());
-        if (problem == nullptr && stored.size() > static_cast<size_t>(MAX_CREATE_NAME_LENGTH)) {
-            problem = "makes a relative path too long for the launcher's folders (more than 179 bytes)";
-        }
-        if (problem != nullptr) {
-            Refuse(walk, path, std::string("cannot be packed: its name ") + problem);
+        std::string stored;
+        std::string problem;
+        int codePage = options.codePage != 0 ? options.codePage : DefaultCodePage();
+        if (!StoreName(name, storedPrefix, codePage, &stored, &problem)) {
+            Refuse(walk, path, problem);
             continue;
         }
         bool isFolder = facts.kind == KIND_FOLDER;
@@ -218,11 +188,7 @@ int ReportCaseTwins(const std::vector<TreeEntry>& entries)
     std::map<std::string, const TreeEntry*> seen;
     int twins = 0;
     for (const TreeEntry& entry : entries) {
-        // Folded as found here, not in the pack's code page, whose double-byte
-        // letters may have ASCII letters as trail bytes.
-        std::string folded = entry.relative;
-        for (char& c : folded) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        auto inserted = seen.insert({folded, &entry});
+        auto inserted = seen.insert({CaseTwinKey(entry.relative), &entry});
         if (inserted.second) continue;
         std::string problem = "cannot be packed beside " + ShowName(inserted.first->second->path) +
                               ": the names differ only in letter case, and Windows takes them for one";

@@ -48,4 +48,10 @@ bool Utf8ToCodePage(int codePage, const std::string& utf8, std::string* out);
 // either spelling and converts back to the one Windows writes.
 bool CodePageToUtf8(int codePage, const std::string& bytes, std::string* out);
 
+// utf8 with every letter in upper case, one character for one by the simple
+// case mapping of Unicode, as Windows compares names: two names are one to
+// Windows when their upper-case forms are equal. Text that is not valid
+// UTF-8 comes back as it is.
+std::string UpperCaseUtf8(const std::string& utf8);
+
 #endif

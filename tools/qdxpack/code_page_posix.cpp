@@ -5,6 +5,10 @@
 
 #include <errno.h>
 #include <iconv.h>
+#include <limits.h>
+#include <locale.h>
+#include <wchar.h>
+#include <wctype.h>
 
 #include <cstddef>
 #include <cstring>
@@ -292,4 +296,33 @@ bool CodePageToUtf8(int codePage, const std::string& bytes, std::string* out)
     }
     *out = utf8;
     return true;
+}
+
+std::string UpperCaseUtf8(const std::string& utf8)
+{
+    // C.UTF-8 carries Unicode's case mapping whatever the process's locale.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (unicode == static_cast<locale_t>(0)) return utf8;
+    std::mbstate_t reading = {};
+    std::string upper;
+    const char* at = utf8.data();
+    const char* end = at + utf8.size();
+    locale_t previous = uselocale(unicode);
+    while (at < end) {
+        wchar_t character = 0;
+        std::size_t used = mbrtowc(&character, at, static_cast<std::size_t>(end - at), &reading);
+        if (used == 0) used = 1;  // a NUL byte
+        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+            upper = utf8;
+            break;
+        }
+        char spelt[MB_LEN_MAX];
+        std::mbstate_t writing = {};
+        std::size_t written = wcrtomb(spelt, static_cast<wchar_t>(towupper_l(character, unicode)), &writing);
+        if (written == static_cast<std::size_t>(-1)) upper.append(at, used);
+        else upper.append(spelt, written);
+        at += used;
+    }
+    uselocale(previous);
+    return upper;
 }

@@ -130,3 +130,18 @@ bool CodePageToUtf8(int codePage, const std::string& bytes, std::string* out)
     *out = utf8;
     return true;
 }
+
+std::string UpperCaseUtf8(const std::string& utf8)
+{
+    if (utf8.empty()) return utf8;
+    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (length <= 0) return utf8;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+    CharUpperBuffW(&wide[0], static_cast<DWORD>(length));
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return utf8;
+    std::string upper(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, &upper[0], bytes, nullptr, nullptr);
+    return upper;
+}
