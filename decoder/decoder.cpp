@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "decoder/bit_reader.h"
+#include "format/little_endian.h"
 
 DecoderState decoderState;
 DecodeFailure lastDecodeFailure;
@@ -163,8 +164,7 @@ int ReadLengthField(FILE* source, uint32_t* uncompressedSize)
         lastDecodeFailure.sourceBytes = static_cast<int32_t>(got);
         return 0;
     }
-    *uncompressedSize = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
-                        (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
+    *uncompressedSize = ReadUint32LE(field);
     lastDecodeFailure.uncompressedSize = *uncompressedSize;
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "decoder/decoder.h"
 #include "decoder/dictionary.h"
 #include "encoder/longest_match.h"
+#include "format/little_endian.h"
 
 CompressFailure lastCompressFailure;
 void (*compressProgress)(uint64_t bytesRead) = nullptr;
@@ -136,9 +137,8 @@ private:
 
 bool WriteLengthField(FILE* destination, uint32_t size)
 {
-    const unsigned char field[LENGTH_FIELD_BYTES] = {
-        static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
-        static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
+    unsigned char field[LENGTH_FIELD_BYTES];
+    WriteUint32LE(field, size);
     return fwrite(field, 1, sizeof field, destination) == sizeof field;
 }
 

@@ -3,8 +3,7 @@
 // to the staging folder; one that could lead out of it, or that Windows would
 // take for something other than a plain file or folder name, is refused.
 
-// Longest stored name, in bytes, without terminator.
-enum { MAX_NAME_LENGTH = 259 };
+#include "pack/pack_format.h"
 
 // Returns null when name is acceptable, otherwise a short description of the
 // problem ("has a '..' component"), for tools to print.

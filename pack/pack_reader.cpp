@@ -1,5 +1,8 @@
+// Reading a pack: its tables, the staging of its stored entries, and the
+// unpack through the staging folder.
 #include "pack/pack_reader.h"
 
+#include "format/little_endian.h"
 #include "launcher/temp_folders.h"
 #include "pack/staging_expansion.h"
 #include "platform/platform.h"
@@ -11,16 +14,13 @@
 
 namespace {
 
-// Every row holds at least its length, offset and size fields.
-const int64_t MIN_ROW_BYTES = 12;
 const size_t COPY_BLOCK = 4096;
 
 int ReadUint32(FILE* stream, uint32_t* value)
 {
-    unsigned char bytes[4];
-    if (fread(bytes, 1, 4, stream) != 4) return 0;
-    *value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-             (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    unsigned char bytes[UINT32_FIELD_BYTES];
+    if (fread(bytes, 1, UINT32_FIELD_BYTES, stream) != UINT32_FIELD_BYTES) return 0;
+    *value = ReadUint32LE(bytes);
     return 1;
 }
 
@@ -96,7 +96,7 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
     }
     int32_t count = static_cast<int32_t>(rawCount);
     int64_t position = StreamPosition(pack);
-    if (count > 0 && (position < 0 || (packLength - position) / MIN_ROW_BYTES < count)) {
+    if (count > 0 && (position < 0 || (packLength - position) / PACK_ROW_FIXED_BYTES < count)) {
         *problem = "the table counts more rows than the pack holds";
         return 0;
     }
@@ -188,7 +188,7 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
     }
     for (PackEntry* row = files.head; row != nullptr; row = row->next) {
         int64_t position = dataStart + row->offset;
-        if (dataStart < 0 || position > INT32_MAX || position + row->size > packLength) {
+        if (dataStart < 0 || position > MAX_ENTRY_POSITION || position + row->size > packLength) {
             TellProblem(report, row->name, "stored entry lies outside the pack");
             NoteOutcome(&outcome, EXTRACT_PACK_DAMAGED);
             continue;

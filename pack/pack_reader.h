@@ -1,16 +1,12 @@
 #pragma once
 // The pack reader: the folder table, the file table and the stored entries of
-// Pack.qdx, staged into a fresh folder and then expanded into the install folder.
-//
-// Pack layout (all integers 4 bytes, little-endian, no gaps, no signature):
-//   folder count (signed), folder rows, file count (signed), file rows, data area.
-//   row: name length L (signed, 0..259), L name bytes, offset, size (unsigned).
-// A file row's stored entry is `size` bytes at data-area start + `offset`;
-// the data area starts right after the last file row.
+// Pack.qdx (pack/pack_format.h), staged into a fresh folder and then expanded
+// into the install folder.
 #include <stdint.h>
 #include <stdio.h>
 
 #include "pack/extract_outcome.h"
+#include "pack/pack_format.h"
 #include "pack/pack_names.h"
 
 // One table row as read. The name has a terminator right after its L bytes.

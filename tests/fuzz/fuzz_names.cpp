@@ -14,6 +14,7 @@
 
 #include "fuzz_scratch.h"
 #include "pack/pack_reader.h"
+#include "pack/pack_writer.h"
 #include "pack_fuzz_root.h"
 #include "qdxpack/code_page.h"
 #include "qdxpack/commands.h"
@@ -31,20 +32,6 @@ struct Accepted {
 
 // The compressed file "A".
 const uint8_t STORED_A[] = {0x01, 0x00, 0x00, 0x00, 0x20, 0x80};
-
-void PutUint32(std::string* bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// A table row: name, then offset and size.
-void PutRow(std::string* bytes, const std::string& name, uint32_t offset, uint32_t size)
-{
-    PutUint32(bytes, static_cast<uint32_t>(name.size()));
-    bytes->append(name);
-    PutUint32(bytes, offset);
-    PutUint32(bytes, size);
-}
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -111,20 +98,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (twins) return 0;  // create refuses the tree
 
-    // The pack create would write: folders before what they hold, then every
-    // file holding "A".
-    std::vector<std::string> folders;
-    std::vector<std::string> fileNames;
-    for (const auto& entry : accepted) (entry.second.folder ? folders : fileNames).push_back(entry.second.stored);
-    std::string pack;
-    PutUint32(&pack, static_cast<uint32_t>(folders.size()));
-    for (const std::string& name : folders) PutRow(&pack, name, 0, 0);
-    PutUint32(&pack, static_cast<uint32_t>(fileNames.size()));
-    for (size_t i = 0; i < fileNames.size(); ++i) {
-        PutRow(&pack, fileNames[i], static_cast<uint32_t>(i * sizeof STORED_A), sizeof STORED_A);
+    // The pack create would write, through create's table writer: folders
+    // before what they hold, then every file, each holding "A".
+    std::vector<PackRowOut> folders;
+    std::vector<PackRowOut> fileRows;
+    for (const auto& entry : accepted) {
+        const std::string& name = entry.second.stored;
+        if (entry.second.folder) {
+            folders.push_back({name.data(), static_cast<uint32_t>(name.size()), 0, 0});
+        } else {
+            const uint32_t offset = static_cast<uint32_t>(fileRows.size() * sizeof STORED_A);
+            fileRows.push_back({name.data(), static_cast<uint32_t>(name.size()), offset, sizeof STORED_A});
+        }
     }
-    for (size_t i = 0; i < fileNames.size(); ++i) pack.append(reinterpret_cast<const char*>(STORED_A), sizeof STORED_A);
-    const size_t files = fileNames.size();
+    OutputStream tables;
+    if (!WritePackTables(tables.stream(), folders.data(), static_cast<int32_t>(folders.size()), fileRows.data(),
+                         static_cast<int32_t>(fileRows.size()))) {
+        Fail("the table writer failed");
+    }
+    std::string pack = tables.Close();
+    for (size_t i = 0; i < fileRows.size(); ++i) pack.append(reinterpret_cast<const char*>(STORED_A), sizeof STORED_A);
+    const size_t files = fileRows.size();
     const uint8_t* packBytes = reinterpret_cast<const uint8_t*>(pack.data());
 
     PreparePackRun();

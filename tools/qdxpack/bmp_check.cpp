@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "format/little_endian.h"
+
 namespace {
 
 // Bitmap file layout (wingdi.h); every field is little-endian.
@@ -71,13 +73,12 @@ struct Grouped {
 
 uint16_t Read16(const unsigned char* at)
 {
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
+    return ReadUint16LE(at);
 }
 
 uint32_t Read32(const unsigned char* at)
 {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+    return ReadUint32LE(at);
 }
 
 bool StartsWith(const unsigned char* bytes, size_t length, const char* prefix, size_t prefixLength)

@@ -12,6 +12,7 @@
 #include "create_names.h"
 #include "folder_listing.h"
 #include "output_file.h"
+#include "pack/pack_writer.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
 
@@ -198,35 +199,16 @@ int ReportCaseTwins(const std::vector<TreeEntry>& entries)
     return twins;
 }
 
-void PutUint32(FILE* out, uint32_t value)
+PackRowOut RowOf(const TreeEntry* entry, uint32_t offset, uint32_t size)
 {
-    unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    fwrite(bytes, 1, 4, out);
+    return {entry->storedName.data(), static_cast<uint32_t>(entry->storedName.size()), offset, size};
 }
 
-struct FileRow {
-    const TreeEntry* entry;
-    uint32_t offset;
-    uint32_t size;
-};
-
-void WriteTables(FILE* out, const std::vector<const TreeEntry*>& folders, const std::vector<FileRow>& files)
+std::vector<PackRowOut> FolderRows(const std::vector<const TreeEntry*>& folders)
 {
-    PutUint32(out, static_cast<uint32_t>(folders.size()));
-    for (const TreeEntry* folder : folders) {
-        PutUint32(out, static_cast<uint32_t>(folder->storedName.size()));
-        fwrite(folder->storedName.data(), 1, folder->storedName.size(), out);
-        PutUint32(out, 0);
-        PutUint32(out, 0);
-    }
-    PutUint32(out, static_cast<uint32_t>(files.size()));
-    for (const FileRow& row : files) {
-        PutUint32(out, static_cast<uint32_t>(row.entry->storedName.size()));
-        fwrite(row.entry->storedName.data(), 1, row.entry->storedName.size(), out);
-        PutUint32(out, row.offset);
-        PutUint32(out, row.size);
-    }
+    std::vector<PackRowOut> rows;
+    for (const TreeEntry* folder : folders) rows.push_back(RowOf(folder, 0, 0));
+    return rows;
 }
 
 bool HasInstaller(const std::vector<const TreeEntry*>& files)
@@ -255,22 +237,24 @@ struct PackTotals {
 bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntry*>& folders,
                const std::vector<const TreeEntry*>& files, PackTotals* totals)
 {
-    uint64_t tableBytes = 8;
+    const std::vector<PackRowOut> folderRows = FolderRows(folders);
+    std::vector<PackRowOut> fileRows;
     uint64_t totalBytes = 0;
-    for (const TreeEntry* folder : folders) tableBytes += 12 + folder->storedName.size();
     for (const TreeEntry* file : files) {
-        tableBytes += 12 + file->storedName.size();
+        fileRows.push_back(RowOf(file, 0, 0));
         totalBytes += file->facts.size;
     }
+    // The sizes and offsets are filled in once the entries are written; the
+    // names alone set where the data area starts.
+    const uint64_t tableBytes = PackTablesBytes(folderRows.data(), folderRows.size(), fileRows.data(), fileRows.size());
     bool ok = fseek(out, static_cast<long>(tableBytes), SEEK_SET) == 0;
     if (!ok) ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
-    std::vector<FileRow> rows;
     uint64_t offset = 0;
     Progress progress("create", files.size(), totalBytes);
     progress.Follow();
     for (size_t i = 0; ok && i < files.size(); ++i) {
         const TreeEntry* file = files[i];
-        if (tableBytes + offset > static_cast<uint64_t>(INT32_MAX)) {
+        if (tableBytes + offset > static_cast<uint64_t>(MAX_ENTRY_POSITION)) {
             ReportFileError(packName, "would grow past 2 GiB before its last entry, more than the launcher can read");
             ok = false;
             break;
@@ -304,7 +288,8 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
             ok = false;
             break;
         }
-        rows.push_back({file, static_cast<uint32_t>(offset), static_cast<uint32_t>(stored)});
+        fileRows[i].offset = static_cast<uint32_t>(offset);
+        fileRows[i].size = static_cast<uint32_t>(stored);
         offset += stored;
         totals->stored += stored;
         totals->uncompressed += size;
@@ -314,9 +299,10 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
     }
     progress.Finish();
     if (ok) {
-        ok = fseek(out, 0, SEEK_SET) == 0;
-        WriteTables(out, folders, rows);
-        ok = ok && ferror(out) == 0;
+        ok = fseek(out, 0, SEEK_SET) == 0 &&
+             WritePackTables(out, folderRows.data(), static_cast<int32_t>(folderRows.size()), fileRows.data(),
+                             static_cast<int32_t>(fileRows.size())) &&
+             ferror(out) == 0;
         if (!ok) ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
     }
     totals->folders = folders.size();

@@ -5,6 +5,7 @@
 
 #include "code_page.h"
 #include "commands.h"
+#include "format/little_endian.h"
 #include "pack_tool.h"
 
 const char LIST_HELP[] =
@@ -26,8 +27,7 @@ bool ReadAnnouncedSize(FILE* pack, int64_t position, uint32_t storedSize, uint32
     if (storedSize < 4 || fseek(pack, static_cast<long>(position), SEEK_SET) != 0 || fread(bytes, 1, 4, pack) != 4) {
         return false;
     }
-    *size = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    *size = ReadUint32LE(bytes);
     return true;
 }
 

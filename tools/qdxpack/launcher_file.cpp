@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "format/little_endian.h"
 #include "pack_tool.h"
 #include "safe_files.h"
 
@@ -25,9 +26,7 @@ const size_t SECURITY_DIRECTORY = 4;
 
 uint32_t Field(const std::vector<unsigned char>& bytes, size_t at, int width)
 {
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[at + i];
-    return value;
+    return width == UINT16_FIELD_BYTES ? ReadUint16LE(&bytes[at]) : ReadUint32LE(&bytes[at]);
 }
 
 }  // namespace
@@ -89,8 +88,7 @@ void FillDigestSlot(std::vector<unsigned char>* program, const LauncherFile& lau
     std::vector<unsigned char>& bytes = *program;
     memcpy(&bytes[launcher.slotOffset + DIGEST_SLOT_PACK_OFFSET], pack, SHA256_BYTES);
     memcpy(&bytes[launcher.slotOffset + DIGEST_SLOT_PICTURE_OFFSET], picture, SHA256_BYTES);
-    uint32_t checksum = PeChecksum(bytes, launcher.checksumOffset);
-    for (int i = 0; i < 4; ++i) bytes[launcher.checksumOffset + i] = static_cast<unsigned char>(checksum >> (8 * i));
+    WriteUint32LE(&bytes[launcher.checksumOffset], PeChecksum(bytes, launcher.checksumOffset));
 }
 
 bool DigestOfFile(const std::string& path, unsigned char digest[SHA256_BYTES], std::string* problem)

@@ -8,10 +8,6 @@
 
 #include "pack/pack_reader.h"
 
-// Room left in every stored name for the folder the launcher puts in front
-// of it (its temporary folder and "latmp<N>.tmp"): the staged path must stay
-// within 259 bytes, so create refuses names longer than this.
-const int MAX_CREATE_NAME_LENGTH = MAX_NAME_LENGTH - 80;
 
 // A pack's two tables and the facts about the file around them.
 struct PackTables {
