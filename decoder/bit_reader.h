@@ -1,6 +1,4 @@
-#ifndef QDX_DECODER_BIT_READER_H
-#define QDX_DECODER_BIT_READER_H
-
+#pragma once
 #include <cstdint>
 #include <cstdio>
 
@@ -54,5 +52,3 @@ public:
 
 // The one reader of the process, used by the decoder.
 extern BitReader bitReader;
-
-#endif

@@ -1,6 +1,4 @@
-#ifndef QDX_DECODER_CODE_STEP_H
-#define QDX_DECODER_CODE_STEP_H
-
+#pragma once
 #include <cstdint>
 
 #include "decoder/dictionary.h"
@@ -45,5 +43,3 @@ int32_t TakeCode(CodeStep* step, int32_t code, int32_t* stringBuffer);
 // out[0] to out[length - 1], first byte first (out has room for
 // MAX_STRING_LENGTH bytes). Returns the length.
 int32_t TakeCodeInto(CodeStep* step, int32_t code, uint8_t* out);
-
-#endif

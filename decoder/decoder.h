@@ -1,6 +1,4 @@
-#ifndef QDX_DECODER_DECODER_H
-#define QDX_DECODER_DECODER_H
-
+#pragma once
 #include <cstdint>
 #include <cstdio>
 
@@ -82,5 +80,3 @@ void ResetDecoder();
 // "code 4351 names no entry in use (entry count 300) at output offset 1234".
 // Always terminated within size bytes; returns 0 if the text was cut short.
 int FormatDecodeFailure(const DecodeFailure* failure, char* buffer, size_t size);
-
-#endif

@@ -1,6 +1,4 @@
-#ifndef QDX_DECODER_DICTIONARY_H
-#define QDX_DECODER_DICTIONARY_H
-
+#pragma once
 #include <cstdint>
 
 // Format constants of the string dictionary. Changing any of them changes
@@ -177,5 +175,3 @@ inline void RecencyInsert(int32_t n, int32_t after)
 // reusing the least recent entry once the table is full. prevCode is NO_ENTRY
 // (nothing is added) or an entry in use whose string is prevLen bytes long.
 void AddExtensions(const int32_t* string, int32_t length, int32_t prevCode, int32_t prevLen);
-
-#endif

@@ -1,6 +1,4 @@
-#ifndef QDX_DECODER_DICTIONARY_UPDATE_H
-#define QDX_DECODER_DICTIONARY_UPDATE_H
-
+#pragma once
 // The update rule after each code, for the decoder's own units only: one
 // body for AddExtensions over the slots of a string buffer and for the
 // decoder's step over plain bytes, so that both run the same rule.
@@ -58,5 +56,3 @@ inline void AddExtensionsOf(const Byte* string, int32_t length, int32_t prevCode
         }
     }
 }
-
-#endif

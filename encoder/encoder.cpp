@@ -7,7 +7,7 @@
 #include "decoder/code_step.h"
 #include "decoder/decoder.h"
 #include "decoder/dictionary.h"
-#include "encoder/longest_match.h"
+#include "encoder/parse.h"
 #include "format/little_endian.h"
 
 CompressFailure lastCompressFailure;

@@ -1,6 +1,4 @@
-#ifndef QDX_ENCODER_ENCODER_H
-#define QDX_ENCODER_ENCODER_H
-
+#pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,5 +59,3 @@ int CompressStream(FILE* source, FILE* destination, uint64_t* storedBytes, Parse
 // One line (without file name) saying what lastCompressFailure records.
 // Always terminated within size bytes; returns 0 if the text was cut short.
 int FormatCompressFailure(const CompressFailure* failure, char* buffer, size_t size);
-
-#endif

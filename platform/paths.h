@@ -1,6 +1,6 @@
 #pragma once
 // Path text: bounded composition and the few facts about paths that differ
-// between platforms. Every path the product builds goes through FormatPath.
+// between platforms. Every path the launcher and qdxpack build goes through FormatPath.
 #include <stddef.h>
 
 // Size of every path buffer; platform calls that fill one are told MAX_PATH.

@@ -1,6 +1,4 @@
-#ifndef QDX_DECODER_STREAM_IO_H
-#define QDX_DECODER_STREAM_IO_H
-
+#pragma once
 #include <cstdio>
 
 // One byte from a stream that only the calling thread uses: the POSIX
@@ -10,5 +8,3 @@ inline int GetStreamByte(FILE* stream)
 {
     return getc_unlocked(stream);
 }
-
-#endif

@@ -1,6 +1,6 @@
 #pragma once
-// Our stand-in for the Win32 calls the product uses, for builds on Linux.
-// Each call keeps what the product relies on from the real one:
+// Our stand-in for the Win32 calls the launcher and qdxpack use, for builds
+// on Linux. Each call keeps what they rely on from the real one:
 // the separator is '/', names and paths are plain byte strings, and a file
 // without its owner's write permission stands for a read-only file.
 #include <stddef.h>

@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_BMP_CHECK_H
-#define QDX_TOOLS_QDXPACK_BMP_CHECK_H
+#pragma once
 // What a splash picture must be for the launcher to show it: a bitmap file
 // that LoadImageA(NULL, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE) loads and
 // that BitBlt can paint at its own size.
@@ -28,5 +27,3 @@ struct BitmapFacts {
 // thread. Where Wine's LoadImageA is laxer than Windows (planes, masks, a
 // file cut short), the stricter rule is applied.
 const char* BitmapProblem(const unsigned char* bytes, size_t length, BitmapFacts* facts);
-
-#endif

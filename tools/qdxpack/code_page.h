@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_CODE_PAGE_H
-#define QDX_TOOLS_QDXPACK_CODE_PAGE_H
+#pragma once
 // Names in a Windows code page. The launcher reads a pack's names in the ANSI
 // code page of the Windows it runs on, so create writes them in the code page
 // the vendor names, and list, check and extract show them as UTF-8 from it.
@@ -53,5 +52,3 @@ bool CodePageToUtf8(int codePage, const std::string& bytes, std::string* out);
 // Windows when their upper-case forms are equal. Text that is not valid
 // UTF-8 comes back as it is.
 std::string UpperCaseUtf8(const std::string& utf8);
-
-#endif

@@ -1,6 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_COMMANDS_H
-#define QDX_TOOLS_QDXPACK_COMMANDS_H
-
+#pragma once
 #include <cstdio>
 
 // Exit codes of every command.
@@ -75,5 +73,3 @@ int ReportUsageError(const char* command, const char* problem);
 
 // Checks the operand count; reports a usage error when it is not `expected`.
 bool HasOperands(const char* command, int operandCount, int expected);
-
-#endif

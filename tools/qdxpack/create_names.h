@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_CREATE_NAMES_H
-#define QDX_TOOLS_QDXPACK_CREATE_NAMES_H
+#pragma once
 // The names create accepts, apart from the folder walk, so that the fuzz
 // target for the name rules calls exactly what create calls.
 #include <string>
@@ -17,5 +16,3 @@ bool StoreName(const std::string& name, const std::string& storedPrefix, int cod
 // case twins: equal exactly when their letters differ only in case, so that
 // Windows takes them for one name.
 std::string CaseTwinKey(const std::string& relative);
-
-#endif

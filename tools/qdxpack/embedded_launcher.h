@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_EMBEDDED_LAUNCHER_H
-#define QDX_TOOLS_QDXPACK_EMBEDDED_LAUNCHER_H
+#pragma once
 // The launcher setup.exe that qdxpack ship puts beside the pack when no
 // --launcher is given: the one built with this qdxpack. EMBEDDED_LAUNCHER_SIZE
 // is 0 when the build had none to embed.
@@ -7,5 +6,3 @@
 
 extern const unsigned char EMBEDDED_LAUNCHER[];
 extern const size_t EMBEDDED_LAUNCHER_SIZE;
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_FOLDER_LISTING_H
-#define QDX_TOOLS_QDXPACK_FOLDER_LISTING_H
+#pragma once
 // What a folder holds, named in UTF-8 for the pack and as this system opens
 // it. On Linux both are the name's own bytes. On Windows the names come from
 // the wide API, so that a letter outside the ANSI code page is not lost to a
@@ -22,5 +21,3 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries);
 // The code page create uses when --codepage is not given: the system's ANSI
 // code page on Windows, none (ASCII names only) elsewhere.
 int DefaultCodePage();
-
-#endif

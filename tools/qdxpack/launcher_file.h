@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_LAUNCHER_FILE_H
-#define QDX_TOOLS_QDXPACK_LAUNCHER_FILE_H
+#pragma once
 // setup.exe as qdxpack reads and fills it: its digest slot (vouch/digest_slot.h),
 // its signature and its PE checksum, all found in the file's bytes.
 #include <stddef.h>
@@ -41,5 +40,3 @@ bool DigestOfFile(const std::string& path, unsigned char digest[SHA256_BYTES], s
 // Reads the whole regular file at path into bytes; false with *problem set
 // ("does not exist", "is not a regular file", "cannot be read", ...).
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* problem);
-
-#endif

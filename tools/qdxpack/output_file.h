@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_OUTPUT_FILE_H
-#define QDX_TOOLS_QDXPACK_OUTPUT_FILE_H
+#pragma once
 // Where a command writes its result, so that no file is ever lost: a file
 // OUT is written as a part file of our own beside it and renamed over it
 // only when complete; an older OUT stays as it was when the run fails or is
@@ -35,5 +34,3 @@ bool FinishOutput(Output* out);
 
 // Gives up: the part file goes, OUT (or the stream) is left as it is.
 void AbandonOutput(Output* out);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_PACK_TOOL_H
-#define QDX_TOOLS_QDXPACK_PACK_TOOL_H
+#pragma once
 // What the pack commands share: the tables of a pack as read by the
 // launcher's own reader, scratch files, and the progress line.
 #include <cstdint>
@@ -120,5 +119,3 @@ std::string FormatSize(uint64_t bytes);
 
 // Human-readable ratio of stored to uncompressed bytes, e.g. "41.2%".
 std::string FormatRatio(uint64_t stored, uint64_t uncompressed);
-
-#endif

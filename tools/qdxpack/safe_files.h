@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_SAFE_FILES_H
-#define QDX_TOOLS_QDXPACK_SAFE_FILES_H
+#pragma once
 // How qdxpack touches files so that it never loses one: files told apart by
 // identity, not by spelling; inputs opened as they were seen; outputs written
 // under a name of their own and renamed into place only when complete; and
@@ -70,5 +69,3 @@ std::string SystemWords(int systemError);
 void CatchInterrupts();
 void RemoveOnInterrupt(const std::string& path, bool folder);
 void KeepAfterInterrupt(const std::string& path);
-
-#endif

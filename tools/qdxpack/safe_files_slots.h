@@ -1,5 +1,4 @@
-#ifndef QDX_TOOLS_QDXPACK_SAFE_FILES_SLOTS_H
-#define QDX_TOOLS_QDXPACK_SAFE_FILES_SLOTS_H
+#pragma once
 // The interrupt list, shared by safe_files.cpp and each platform's handler:
 // fixed slots, so that the handler needs no allocation to find them. A slot
 // is filled before it is marked used.
@@ -12,5 +11,3 @@ struct InterruptSlot {
     volatile sig_atomic_t folder;
 };
 extern InterruptSlot interruptSlots[INTERRUPT_SLOTS];
-
-#endif

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "codec_test_support.h"
+#include "unit/decoder/codec_test_support.h"
 #include "decoder/decoder.h"
-#include "dictionary_check.h"
+#include "unit/decoder/dictionary_check.h"
 #include "encoder/encoder.h"
 
 namespace {

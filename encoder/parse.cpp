@@ -1,4 +1,4 @@
-#include "encoder/longest_match.h"
+#include "encoder/parse.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
-#ifndef QDX_ENCODER_LONGEST_MATCH_H
-#define QDX_ENCODER_LONGEST_MATCH_H
-
+#pragma once
+// The encoder's two parses: the greedy one takes the longest string the next
+// code can name; the planned one weighs the bytes ahead and the strings each
+// code adds to the dictionary.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,8 +30,7 @@ int32_t FindLongestNameableMatch(const CodeStep& step, const uint8_t* input, siz
 // longer it is; after a shorter code that entry mostly exists already, and
 // the step adds only strings the input did not show. And of first codes
 // that cost the same the longest is taken, so that the next step's new
-// entries come out longer. (On the benchmark programs the bonus is worth
-// about 1.5% of the output.)
+// entries come out longer.
 //
 // The horizon lies PLAN_MIN_AHEAD to PLAN_MAX_AHEAD bytes ahead: once it is
 // nearer than the minimum it moves to the maximum. Between moves the plan's
@@ -41,9 +41,8 @@ const int32_t PLAN_MAX_AHEAD = 128;
 // Costs are in sixteenths of a bit.
 const int32_t BIT_COST = 16;
 const int32_t PLAN_TAIL_COST = 60;     // 3.75 bits, near what a byte of a program costs
-// 3.25 bits for a literal, 3.75 for 2 bytes, and so on. Pricing a literal
-// at 5 bits or less, or a 2-byte code at 8.5 bits or less, loses one to two
-// percent of the output.
+// 3.25 bits for a literal, 3.75 for 2 bytes, and so on; README gives what
+// larger bonuses cost on the benchmark corpus.
 const int32_t PLAN_GROWTH_BONUS = 44;
 const int32_t PLAN_GROWTH_PER_BYTE = 8;
 // A power of two above PLAN_MAX_AHEAD + MAX_STRING_LENGTH.
@@ -89,5 +88,3 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
 // at one of its new children can have changed.
 void NoteStepStart(ParsePlan* plan, const CodeStep& step);
 void NoteStepEnd(ParsePlan* plan, int32_t length);
-
-#endif

@@ -8,7 +8,7 @@
 
 #include "decoder/code_step.h"
 #include "decoder/dictionary.h"
-#include "encoder/longest_match.h"
+#include "encoder/parse.h"
 
 namespace {
 
