@@ -1,4 +1,6 @@
 #pragma once
+// The bit reader: the code stream delivered a bit or a few bits at a time, most
+// significant first, and the one reader the decoder uses.
 #include <cstdint>
 #include <cstdio>
 

@@ -1,3 +1,6 @@
+// The step of one code that decoder and encoder share: the start state, the
+// read-out of a code's string with its recency moves, and the whole step with
+// AddExtensions, into slots or straight into bytes.
 #include "decoder/code_step.h"
 
 #include "decoder/dictionary.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The step of one code, shared by decoder and encoder: the width rule, the
+// read-out of the code's string and the dictionary update after it.
 #include <cstdint>
 
 #include "decoder/dictionary.h"

@@ -1,3 +1,6 @@
+// Decoding a compressed file: the code stream read a block at a time through a
+// 64-bit window, each string written straight into an output block, and the
+// record of where and why decoding stopped.
 #include "decoder/decoder.h"
 
 #include <cerrno>

@@ -1,4 +1,6 @@
 #pragma once
+// The decoder: a compressed file or stream decoded into its bytes, with the
+// record of where and why it stopped and that record as one line of text.
 #include <cstdint>
 #include <cstdio>
 

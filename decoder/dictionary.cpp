@@ -1,3 +1,5 @@
+// The string dictionary and its child index: the tables, the reset, the slow
+// search for a child, and AddExtensions over a buffer of slots.
 #include "decoder/dictionary.h"
 
 #include "decoder/dictionary_update.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The string dictionary that decoder and encoder share: its format constants,
+// its tables, and the inline operations on children and the recency list.
 #include <cstdint>
 
 // Format constants of the string dictionary. Changing any of them changes

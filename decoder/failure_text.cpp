@@ -1,3 +1,5 @@
+// The decoder's failure record as one line of text (FormatDecodeFailure), for
+// qdxpack's messages.
 #include <cinttypes>
 #include <cstring>
 

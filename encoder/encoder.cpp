@@ -1,3 +1,6 @@
+// The encoder: the input read through a look-ahead window, each code chosen by
+// a parse, written bit by bit and checked against the decoder's own step; the
+// length field is filled in once the input is read.
 #include "encoder/encoder.h"
 
 #include <cerrno>

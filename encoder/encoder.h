@@ -1,4 +1,7 @@
 #pragma once
+// The encoder: a file or stream written in the compressed format the decoder
+// reads, by either parse, with the record of why it failed and that record as
+// one line of text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

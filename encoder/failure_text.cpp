@@ -1,3 +1,5 @@
+// The encoder's failure record as one line of text (FormatCompressFailure), for
+// qdxpack's messages.
 #include <cinttypes>
 #include <cstring>
 

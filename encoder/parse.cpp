@@ -1,3 +1,6 @@
+// The encoder's two parses: the longest match the next code can name, and the
+// planned match, which keeps the matches and costs of the bytes ahead and puts
+// right those that each step's new entries change.
 #include "encoder/parse.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Starting Installer.exe with CreateProcessA and, once it waits for input,
+// bringing its first window to the front.
 #include "launcher/installer_process.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The launcher's whole job (RunLauncher), the unpack of a vouched pack, and the
+// paths of Pack.qdx and Installer.exe.
 #include "launcher/launcher.h"
 
 #include "launcher/exit_codes.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The launcher's whole job, the unpack of a pack it vouches for, and where it
+// finds the pack and the installer.
 #include "pack/extract_outcome.h"
 #include "platform/digests.h"
 #include "platform/platform.h"

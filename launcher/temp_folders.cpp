@@ -1,3 +1,6 @@
+// The launcher's numbered install and staging folders under the temporary
+// folder, each made and held in one step, and their removal, which deletes
+// read-only files and removes links without following them.
 #include "launcher/temp_folders.h"
 
 #include "platform/exact_paths.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The outcomes of an unpack, and the helpers that sort failed file operations
+// into them and keep the first cause.
 #include <stdint.h>
 
 // What one unpack came to. An unpack is complete when every row of both

@@ -1,3 +1,6 @@
+// Checking a stored name: its leading backslash and length, then each component
+// for emptiness, dots, characters Windows refuses, a trailing dot or space, and
+// reserved device names.
 #include "pack/pack_names.h"
 
 #include <string.h>

@@ -1,3 +1,5 @@
+// The second stage of an unpack: the staged files decompressed into the install
+// folder, folder by folder, with each failure sorted into an outcome.
 #include "pack/staging_expansion.h"
 
 #include <stdio.h>

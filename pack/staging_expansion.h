@@ -1,4 +1,6 @@
 #pragma once
+// The second stage of an unpack: the staging folder expanded into the install
+// folder.
 #include "pack/pack_reader.h"
 
 // Walks sourceFolder depth first, re-creates each of its folders below

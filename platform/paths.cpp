@@ -1,3 +1,4 @@
+// FormatPath: the one bounded way every path is built.
 #include "platform/paths.h"
 
 #include <stdarg.h>

@@ -1,3 +1,4 @@
+// A file beside the running program, by the program's exact path.
 #include "platform/program_folder.h"
 
 #include "platform/exact_paths.h"

@@ -1,3 +1,6 @@
+// Starting the splash thread and getting its window back: ShowSplash, the
+// thread itself, and the handshake record that whichever thread lets go last
+// frees.
 #include "splash/splash.h"
 
 #include "splash/splash_window.h"

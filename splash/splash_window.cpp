@@ -1,3 +1,6 @@
+// The splash window: its class, creation and window procedure, setup.bmp loaded
+// (only the picture vouched for, when the digest slot is filled) and painted,
+// and the window sized and centred on the screen.
 #include "splash/splash_window.h"
 
 #include "platform/program_folder.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The bit reader's byte fetch in the Windows build.
 #include <cstdio>
 
 // One byte from a stream that only the calling thread uses: the

@@ -1,5 +1,6 @@
 // Files and folders of the stand-in, on POSIX calls.
-#include "platform/standin/windows_standin.h"
+#include "platform/standin/files_standin.h"
+#include "platform/standin/test_seams.h"
 
 #include "platform/standin/held_folders_standin.h"
 
@@ -319,17 +320,7 @@ char* lstrcpyA(char* destination, const char* source)
     return strcpy(destination, source);
 }
 
-char* lstrcatA(char* destination, const char* source)
-{
-    return strcat(destination, source);
-}
-
 int lstrcmpA(const char* first, const char* second)
 {
     return strcmp(first, second);
-}
-
-int lstrlenA(const char* text)
-{
-    return text == nullptr ? 0 : static_cast<int>(strlen(text));
 }

@@ -7,6 +7,7 @@
 #include "platform/held_folders.h"
 
 #include "platform/standin/held_folders_standin.h"
+#include "platform/standin/test_seams.h"
 
 #include <dirent.h>
 #include <errno.h>

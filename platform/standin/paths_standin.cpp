@@ -1,3 +1,5 @@
+// Paths as the stand-in spells them: '/' between names, '/' as the only
+// root, and a pack's backslashes turned into slashes.
 #include "platform/paths.h"
 
 const char PATH_SEPARATOR = '/';

@@ -1,7 +1,8 @@
 // Processes, threads and events of the stand-in, on POSIX processes and
 // pthreads. Every handle is a record kept in one registry, so a handle can be
 // checked before use and a record outlives every call still using it.
-#include "platform/standin/windows_standin.h"
+#include "platform/standin/processes_standin.h"
+#include "platform/standin/test_seams.h"
 
 #include <errno.h>
 #include <limits.h>

@@ -1,7 +1,8 @@
 // Windows, messages and drawing of the stand-in: there is no window system,
 // so nothing registers, no window is ever made, and every call on a window
 // does nothing. What runs for real is the code around these calls.
-#include "platform/standin/windows_standin.h"
+#include "platform/standin/window_system_standin.h"
+#include "platform/standin/test_seams.h"
 
 #include <string.h>
 

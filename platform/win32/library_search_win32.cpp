@@ -1,3 +1,4 @@
+// Restricting where Windows looks for the libraries the program loads.
 #include "platform/library_search.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,5 @@
+// Paths as Windows spells them: backslashes between names, drive letters
+// and shares as roots, and a pack's names taken as they are stored.
 #include "platform/paths.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// Stream lengths, positions, full disks and held files on Windows.
 #include "platform/streams.h"
 
 #include <errno.h>

@@ -1,3 +1,5 @@
+// Scratch paths, input and output streams over memory, scratch files written
+// and read whole, and the abort that reports a finding, for the fuzz targets.
 #include "fuzz_scratch.h"
 
 #include <stdio.h>

@@ -1,3 +1,6 @@
+// The pack fuzz targets' scratch root: made once with its canary tree, the
+// install folder emptied between runs, the check that nothing outside it
+// changed, and the tree listing those use.
 #include "pack_fuzz_root.h"
 
 #include <stdlib.h>

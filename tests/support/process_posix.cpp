@@ -1,3 +1,6 @@
+// The POSIX half of the test helpers: environment, temporary folder, UTF-8
+// paths, folder links, the program's own path, and running a program with fork
+// and exec.
 #include "support/test_support.h"
 
 #include <fcntl.h>

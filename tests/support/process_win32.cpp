@@ -1,3 +1,6 @@
+// The Windows half of the test helpers: environment, temporary folder, Unicode
+// paths, folder links (by the host's ln under Wine), the program's own path,
+// and running a program.
 #include "support/test_support.h"
 
 #include <windows.h>

@@ -1,3 +1,5 @@
+// The test helpers both platforms share: scratch folders, file bytes, tree
+// snapshots, a small bitmap, and packs built from rows.
 #include "support/test_support.h"
 
 #include <stdio.h>

@@ -1,3 +1,5 @@
+// What every command shares of the command line: the options record, the error
+// reports on stderr, and the check of the operand count.
 #include <cstdio>
 #include <cstring>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The commands of qdxpack: exit codes, handlers and help texts, the options of
+// the command line, and the error reports they share.
 #include <cstdio>
 
 // Exit codes of every command.

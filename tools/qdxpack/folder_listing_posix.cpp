@@ -1,3 +1,5 @@
+// Listing a folder on Linux, where a name is its own bytes for the pack and for
+// opening alike; and no default code page.
 #include "folder_listing.h"
 
 #include <dirent.h>

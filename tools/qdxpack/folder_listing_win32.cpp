@@ -1,3 +1,6 @@
+// Listing a folder on Windows through the wide API: each name in UTF-8 and in
+// an exact ANSI spelling (or its short name) to open it by; and the ANSI code
+// page as the default.
 #include "folder_listing.h"
 
 #include <wchar.h>

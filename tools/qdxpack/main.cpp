@@ -1,3 +1,5 @@
+// qdxpack's entry: the command table, the help, and the options taken out of
+// the command line before a command runs.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,5 @@
+// Opening, finishing and abandoning a command's output: a part file renamed
+// into place, or a stream written straight.
 #include "output_file.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// What the pack commands share: a pack's tables, scratch files, the progress
+// line, names shown safely, sizes and ratios, and output folders.
 #include "pack_tool.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The standard streams on POSIX: whether each is a terminal, the streams as
+// they are, and UTF-8 file names.
 #include <stdio.h>
 #include <unistd.h>
 

@@ -1,3 +1,5 @@
+// The standard streams on Windows: whether each is a terminal, standard input
+// and output set to binary, and file names in the ANSI code page.
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>

@@ -1,3 +1,5 @@
+// Tests of the bit reader: bits in order, most significant first, the bytes
+// each request fetches, the reset, and all ones past the end.
 #include <stdio.h>
 
 #include <string>

@@ -1,3 +1,6 @@
+// Helpers for the decoder and encoder tests: hex, hand-built code streams,
+// whole-file decoding and encoding through scratch files, and a code-by-code
+// trace of a stream.
 #include "codec_test_support.h"
 
 #include <stdio.h>

@@ -1,3 +1,6 @@
+// Damaged compressed files: every cut, every flipped bit, index codes past the
+// tables and random bytes must end soundly, leave no destination on failure and
+// keep the dictionary consistent.
 #include <stdio.h>
 
 #include <random>

@@ -1,3 +1,6 @@
+// Tests of the decoder: known vectors and the state they leave, failures with
+// their full record, what becomes of the source and destination, streams back
+// to back, and the failure text.
 #include <stdio.h>
 
 #include <algorithm>

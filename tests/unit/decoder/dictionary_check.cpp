@@ -1,3 +1,6 @@
+// The dictionary's invariants checked entry by entry: literals, the recency
+// list, the child bits and numbers, the string lengths, parents more recent
+// than their children, and a childless head.
 #include "dictionary_check.h"
 
 #include <vector>

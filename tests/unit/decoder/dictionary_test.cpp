@@ -1,3 +1,6 @@
+// Tests of the string dictionary: reset, a worked example, the fused step
+// against read-out and AddExtensions, the width rule, reuse in a full table,
+// and the check seeing each kind of damage.
 #include <string.h>
 
 #include <algorithm>

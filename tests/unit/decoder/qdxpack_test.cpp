@@ -1,3 +1,5 @@
+// qdxpack compress and decompress, run as a program: a round trip, the exit
+// code of each usage and failure, and the messages for damaged and cut input.
 #include <stdio.h>
 #include <stdlib.h>
 

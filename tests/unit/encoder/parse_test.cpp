@@ -1,3 +1,6 @@
+// Tests of the encoder's parses: the longest nameable match on a hand-built
+// trie, the planned parse's first code on worked costs, and its kept matches
+// and costs against fresh ones through fill and reuse.
 #include <algorithm>
 #include <cstdio>
 #include <random>

@@ -1,3 +1,6 @@
+// The encoder against the decoder: inputs of many kinds round trip in both
+// parses, the planned parse beats greedy, known vectors come out bit for bit,
+// CompressStream writes in place, and failures leave nothing.
 #include <stdio.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading the test installer's reports, waiting for one, releasing the
+// installers, and directing them through the environment.
 #include "installer_report.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The test installer's behaviour on both platforms: its modes, its report and
+// its exit code.
 #include "test_installer.h"
 
 #include <stdio.h>

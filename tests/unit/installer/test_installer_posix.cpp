@@ -1,3 +1,5 @@
+// The test installer's platform part on POSIX, where there is no window system:
+// no window, plain polling, no helper, and its entry.
 #include "test_installer.h"
 
 #include <dirent.h>

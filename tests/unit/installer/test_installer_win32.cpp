@@ -1,3 +1,5 @@
+// The test installer's platform part on Windows: a hidden window and its state,
+// the helper of spawn mode, the file held open, and its entry.
 #include "test_installer.h"
 
 #include <windows.h>

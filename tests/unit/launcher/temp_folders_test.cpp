@@ -13,7 +13,7 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 
-#include "platform/standin/held_folders_standin.h"
+#include "platform/standin/test_seams.h"
 #endif
 
 namespace fs = std::filesystem;

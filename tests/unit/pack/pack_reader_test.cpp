@@ -11,7 +11,7 @@
 #include "support/test_support.h"
 
 #ifndef _WIN32
-#include "platform/standin/held_folders_standin.h"
+#include "platform/standin/test_seams.h"
 #endif
 
 namespace fs = std::filesystem;

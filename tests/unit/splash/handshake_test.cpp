@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/standin/test_seams.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -1,3 +1,5 @@
+// Looking at a splash window on the real window system: a four-colour bitmap
+// file, the window's facts, and the screen's pixels.
 #include "splash_window_checks.h"
 
 #include <gtest/gtest.h>
