@@ -66,10 +66,10 @@ int32_t TakeCodeInto(CodeStep* step, int32_t code, uint8_t* out)
     int32_t* const recencyNext = d.recencyNext;
     int32_t head = d.recencyHead;
     int32_t tail = d.recencyTail;
-    // The read-out of ReadOutString, writing the bytes from the last one
-    // backwards to their places in out; the same moves in the same order.
-    // No string is longer than MAX_STRING_LENGTH; the bound only makes the
-    // writes provably stay inside out.
+    // Walks from code up to its root: each string entry on the way becomes
+    // the most recent, and each byte goes to its place in out, the last byte
+    // first. No string is longer than MAX_STRING_LENGTH; the bound only
+    // makes the writes provably stay inside out.
     const int32_t recorded = dictionaryIndex.stringLength[code];
     const int32_t length = recorded < MAX_STRING_LENGTH ? recorded : MAX_STRING_LENGTH;
     int32_t node = code;

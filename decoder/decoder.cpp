@@ -40,11 +40,10 @@ inline int32_t ReadCodeWith(BitReader& reader, CodeStep& step, FILE* input)
     return static_cast<int32_t>(reader.ReadBits(input, step.codeWidth)) + LITERAL_COUNT;
 }
 
-// The code stream as DecodeStream reads it: the bits BitReader delivers, in
-// the same order, but fetched from the stream a block at a time and taken
-// from a 64-bit window, so that a code costs a few shifts and no call. The
-// bytes read ahead are handed back at the end, so the stream is left where
-// BitReader would leave it: after the last byte its codes reach into.
+// The code stream as DecodeStream reads it: the stream's bits, most
+// significant first, fetched a block at a time into a 64-bit window, so that
+// a code costs a few shifts and no call. The bytes read ahead are handed back
+// at the end: the stream is left after the last byte a code reached into.
 const size_t CODE_BLOCK_BYTES = 1u << 16;
 uint8_t codeBlock[CODE_BLOCK_BYTES];
 
@@ -70,8 +69,8 @@ void StartCodeBits(CodeBits* bits, FILE* stream)
 }
 
 // Fills the window to at least 57 bits. Past the end of the stream it is
-// filled with one bits, which are counted as padding, as BitReader reads
-// ones there.
+// filled with one bits, counted as padding: a code that takes any of them
+// has read past the end.
 void RefillCodeBitsSlowly(CodeBits* bits)
 {
     while (bits->count <= 56) {
@@ -120,8 +119,9 @@ void HandBackCodeBits(const CodeBits* bits)
     }
 }
 
-// The next code, as ReadCodeWith reads it. *ended is set when the code took
-// bits past the end of the stream.
+// The next code: the width rule, the flag bit, then 8 literal bits or
+// codeWidth index bits. Gives the entry number named (0 to 4351); *ended is
+// set when the code took bits past the end of the stream.
 inline int32_t TakeCodeBits(CodeBits* bits, CodeStep& step, bool* ended)
 {
     ApplyWidthRule(&step);
