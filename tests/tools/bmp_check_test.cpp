@@ -98,6 +98,7 @@ struct BadCase {
 // two densities (00*8), colours used, colours important; V4 and V5 go on
 // with the masks (red, green, blue, alpha) and their colour space.
 // OS/2 1.x header: size, 16-bit width, height, planes and bits.
+// clang-format off: one line per case
 const GoodCase GOOD_CASES[] = {
     // Accepted, one per kind of picture.
     {"good_24_bit", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", 2, 2, 24, 0},
@@ -126,7 +127,9 @@ const GoodCase GOOD_CASES[] = {
     {"ignores_image_size_uncompressed", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 ffffffff ff*8 00000000 ffffffff | 00*16", 2, 2, 24, 0},
     {"ignores_bytes_after_pixels", "424d 50000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16 | 00*10", 2, 2, 24, 0},
 };
+// clang-format on
 
+// clang-format off: one line per case
 const BadCase BAD_CASES[] = {
     // No bitmap at all.
     {"empty", "", "is empty"},
@@ -203,6 +206,7 @@ const BadCase BAD_CASES[] = {
     {"rle_size_past_end", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 01000000 00100000 00*8 02000000 00000000 | 00000000 ffffff00 | 0200 0000 0201 0001", "is cut short: the header says 4,096 bytes of pixels, the file holds 8"},
     {"rle_size_most", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0400 02000000 ffffffff 00*8 02000000 00000000 | 00000000 ffffff00 | 0201 0000 0210 0001", "is cut short: the header says 4,294,967,295 bytes of pixels, the file holds 8"},
 };
+// clang-format on
 
 TEST(BitmapCheck, AcceptsEveryGoodCaseWithItsFacts)
 {

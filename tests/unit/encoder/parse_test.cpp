@@ -119,6 +119,7 @@ TEST(PlannedMatch, TakesTheFirstCodeOfTheCheapestCoding)
     // Bits: a literal 9, an index code 13 at width 12; a code that takes
     // the whole longest match at its place (marked *) 2.75 + 0.5 per byte
     // less.
+    // clang-format off: one line per case
     const PlanCase cases[] = {
         {"ab+cdefgh* (20.25) beats abc*+d*+e*+f*+g*+h* (37.5)", {"abc", "cdefgh"}, "abcdefgh", 0, 12, 2, 3},
         {"literal a+bcdefg* (16.25) beats ab*+c*+d*+e*+f*+g* (38)", {"ab", "bcdefg"}, "abcdefg", 0, 12, 1, 2},
@@ -134,6 +135,7 @@ TEST(PlannedMatch, TakesTheFirstCodeOfTheCheapestCoding)
         {"nothing but literals", {"xy"}, "abc", 0, 12, 1, 1},
         {"one long string", {"abcdefgh"}, "abcdefgh", 0, 12, 8, 8},
     };
+    // clang-format on
     static ParsePlan plan;
     for (const PlanCase& c : cases) {
         dictionaryIndex.keepChildNumbers = true;
