@@ -17,10 +17,10 @@ const int32_t LENGTH_FIELD_BYTES = 4;
 struct DecoderState {
     FILE* decoderOutput;
     FILE* decoderInput;
-    CodeStep step;                              // codeWidth, widthThreshold, prevCode, prevLen
-    int32_t stringBuffer[MAX_STRING_LENGTH];    // the current string, ending at the last slot
-    uint64_t produced;                          // bytes the last DecodeStream wrote: its length
-                                                // field, or more when the last string carried past
+    CodeStep step;                            // codeWidth, widthThreshold, prevCode, prevLen
+    int32_t stringBuffer[MAX_STRING_LENGTH];  // the current string, ending at the last slot
+    uint64_t produced;                        // bytes the last DecodeStream wrote: its length
+                                              // field, or more when the last string carried past
 };
 extern DecoderState decoderState;
 

@@ -21,13 +21,13 @@ const int32_t MAX_STRING_LENGTH = 100;
 // numbers, NO_ENTRY where there is none. The children of an entry are kept
 // in the child index of DictionaryIndex, not here.
 struct Dictionary {
-    int32_t recencyHead;                    // least recent string entry
-    int32_t recencyTail;                    // most recent string entry
-    int32_t recencyPrev[DICTIONARY_SIZE];   // next less recent entry
-    int32_t recencyNext[DICTIONARY_SIZE];   // next more recent entry
-    int32_t entryCount;                     // entries below it are in use, 256..4096
-    int32_t parent[DICTIONARY_SIZE];        // the entry this one extends by one byte
-    uint8_t byteValue[DICTIONARY_SIZE];     // last byte of the entry's string
+    int32_t recencyHead;                   // least recent string entry
+    int32_t recencyTail;                   // most recent string entry
+    int32_t recencyPrev[DICTIONARY_SIZE];  // next less recent entry
+    int32_t recencyNext[DICTIONARY_SIZE];  // next more recent entry
+    int32_t entryCount;                    // entries below it are in use, 256..4096
+    int32_t parent[DICTIONARY_SIZE];       // the entry this one extends by one byte
+    uint8_t byteValue[DICTIONARY_SIZE];    // last byte of the entry's string
 };
 
 // The one dictionary of the process; zero until the first reset.

@@ -14,9 +14,7 @@ int FormatDecodeFailure(const DecodeFailure* failure, char* buffer, size_t size)
     }
     int written = 0;
     switch (failure->kind) {
-    case DECODE_NO_FAILURE:
-        written = snprintf(buffer, size, "no failure");
-        break;
+    case DECODE_NO_FAILURE: written = snprintf(buffer, size, "no failure"); break;
     case DECODE_SOURCE_NOT_OPENED:
         written = snprintf(buffer, size, "cannot open: %s", strerror(failure->systemError));
         break;
@@ -28,16 +26,15 @@ int FormatDecodeFailure(const DecodeFailure* failure, char* buffer, size_t size)
         written = snprintf(buffer, size, "cannot create: %s", strerror(failure->systemError));
         break;
     case DECODE_CODE_OUTSIDE_FORMAT:
-        written = snprintf(buffer, size,
-                           "damaged: code %d names no entry in use (entry count %d) at output offset %" PRIu64,
-                           static_cast<int>(failure->code), static_cast<int>(failure->entryCount),
-                           failure->outputOffset);
+        written =
+            snprintf(buffer, size, "damaged: code %d names no entry in use (entry count %d) at output offset %" PRIu64,
+                     static_cast<int>(failure->code), static_cast<int>(failure->entryCount), failure->outputOffset);
         break;
     case DECODE_INPUT_ENDED:
-        written = snprintf(buffer, size,
-                           "truncated: the code stream ends at output offset %" PRIu64 " of %" PRIu32
-                           " (entry count %d)",
-                           failure->outputOffset, failure->uncompressedSize, static_cast<int>(failure->entryCount));
+        written =
+            snprintf(buffer, size,
+                     "truncated: the code stream ends at output offset %" PRIu64 " of %" PRIu32 " (entry count %d)",
+                     failure->outputOffset, failure->uncompressedSize, static_cast<int>(failure->entryCount));
         break;
     case DECODE_WRITE_FAILED:
         written = snprintf(buffer, size, "write failed after %" PRIu64 " bytes%s%s", failure->outputOffset,

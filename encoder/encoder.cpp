@@ -31,7 +31,10 @@ void Fail(CompressFailureKind kind, uint64_t inputBytes, int systemError)
 // Bits in the decoder's order, most significant first, collected into blocks.
 class BitWriter {
 public:
-    explicit BitWriter(FILE* stream) : out(stream), block(OUTPUT_BLOCK), used(0), pending(0), pendingBits(0), written(0), failed(false) {}
+    explicit BitWriter(FILE* stream)
+        : out(stream), block(OUTPUT_BLOCK), used(0), pending(0), pendingBits(0), written(0), failed(false)
+    {
+    }
 
     // The low n (1..16) bits of value.
     void Write(uint32_t value, int n)
@@ -95,7 +98,10 @@ const size_t LOOK_AHEAD = static_cast<size_t>(PLAN_MAX_AHEAD) + static_cast<size
 // block by block.
 class InputWindow {
 public:
-    explicit InputWindow(FILE* stream) : in(stream), bytes(INPUT_BLOCK + LOOK_AHEAD), start(0), end(0), total(0), atEnd(false), readFailed(false) {}
+    explicit InputWindow(FILE* stream)
+        : in(stream), bytes(INPUT_BLOCK + LOOK_AHEAD), start(0), end(0), total(0), atEnd(false), readFailed(false)
+    {
+    }
 
     // Tops the window up when the look-ahead is short. False on a read error.
     bool Refill()

@@ -33,10 +33,7 @@ extern CompressFailure lastCompressFailure;
 //                    next 64 to 128 bytes with the dictionary as it stands
 //                    (smaller; see FindPlannedMatch)
 //   PARSE_GREEDY     the longest string the next code can name (faster)
-enum ParseMode {
-    PARSE_LOOKAHEAD = 0,
-    PARSE_GREEDY
-};
+enum ParseMode { PARSE_LOOKAHEAD = 0, PARSE_GREEDY };
 
 // When set, called each time the encoder has read more of its input, with
 // the bytes of the current input read so far: for a progress display.

@@ -13,9 +13,7 @@ int FormatCompressFailure(const CompressFailure* failure, char* buffer, size_t s
     const char* reason = failure->systemError != 0 ? strerror(failure->systemError) : nullptr;
     int written = 0;
     switch (failure->kind) {
-    case COMPRESS_NO_FAILURE:
-        written = snprintf(buffer, size, "no failure");
-        break;
+    case COMPRESS_NO_FAILURE: written = snprintf(buffer, size, "no failure"); break;
     case COMPRESS_SOURCE_NOT_OPENED:
         written = snprintf(buffer, size, "cannot open: %s", reason != nullptr ? reason : "unknown error");
         break;
@@ -31,12 +29,13 @@ int FormatCompressFailure(const CompressFailure* failure, char* buffer, size_t s
                            MAX_UNCOMPRESSED_SIZE);
         break;
     case COMPRESS_WRITE_FAILED:
-        written = snprintf(buffer, size, "write failed%s%s", reason != nullptr ? ": " : "",
-                           reason != nullptr ? reason : "");
+        written =
+            snprintf(buffer, size, "write failed%s%s", reason != nullptr ? ": " : "", reason != nullptr ? reason : "");
         break;
     case COMPRESS_OUT_OF_STEP:
-        written = snprintf(buffer, size, "internal error: encoder out of step with the decoder at input offset %" PRIu64,
-                           failure->inputBytes);
+        written =
+            snprintf(buffer, size, "internal error: encoder out of step with the decoder at input offset %" PRIu64,
+                     failure->inputBytes);
         break;
     }
     return written >= 0 && static_cast<size_t>(written) < size;

@@ -109,7 +109,8 @@ void ResetParsePlan(ParsePlan* plan)
     }
 }
 
-int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* input, size_t available, int32_t* matchLength)
+int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* input, size_t available,
+                         int32_t* matchLength)
 {
     const int32_t literalCost = 9 * BIT_COST;
     const int32_t indexCost = (1 + step.codeWidth) * BIT_COST;

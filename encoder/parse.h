@@ -40,7 +40,7 @@ const int32_t PLAN_MIN_AHEAD = 64;
 const int32_t PLAN_MAX_AHEAD = 128;
 // Costs are in sixteenths of a bit.
 const int32_t BIT_COST = 16;
-const int32_t PLAN_TAIL_COST = 60;     // 3.75 bits, near what a byte of a program costs
+const int32_t PLAN_TAIL_COST = 60;  // 3.75 bits, near what a byte of a program costs
 // 3.25 bits for a literal, 3.75 for 2 bytes, and so on; README gives what
 // larger bonuses cost on the benchmark corpus.
 const int32_t PLAN_GROWTH_BONUS = 44;
@@ -55,19 +55,19 @@ const int32_t PLAN_RING = 256;
 // those in (front, dirty] a cost still to work out, for those in
 // (dirty, horizon) the cheapest cost from there to the horizon.
 struct ParsePlan {
-    uint64_t front;                        // input position of the next code
+    uint64_t front;  // input position of the next code
     uint64_t horizon;
     uint64_t dirty;
-    int32_t codeWidth;                     // the width the costs were worked out for
+    int32_t codeWidth;  // the width the costs were worked out for
     int32_t depth[PLAN_RING];
     int32_t terminal[PLAN_RING];
     int32_t cost[PLAN_RING];
-    int32_t stepParent;                    // prevCode of the step under way
-    uint64_t rowBefore[CHILD_WORDS];       // its children before the step
-    int32_t staleCount;                    // positions whose match a step may have changed
-    int32_t stale[PLAN_RING];              // by distance from front
-    int16_t endingAt[DICTIONARY_SIZE];     // positions in [front, horizon) whose match ends at the entry
-    bool newChild[DICTIONARY_SIZE];        // scratch: entries a step gave a string
+    int32_t stepParent;                 // prevCode of the step under way
+    uint64_t rowBefore[CHILD_WORDS];    // its children before the step
+    int32_t staleCount;                 // positions whose match a step may have changed
+    int32_t stale[PLAN_RING];           // by distance from front
+    int16_t endingAt[DICTIONARY_SIZE];  // positions in [front, horizon) whose match ends at the entry
+    bool newChild[DICTIONARY_SIZE];     // scratch: entries a step gave a string
 };
 
 // An empty plan, for the start of a file.
@@ -78,7 +78,8 @@ void ResetParsePlan(ParsePlan* plan);
 // PLAN_MAX_AHEAD + MAX_STRING_LENGTH of it. The entry is one that
 // FindLongestNameableMatch would accept, at most as long. *matchLength
 // receives the length.
-int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* input, size_t available, int32_t* matchLength);
+int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* input, size_t available,
+                         int32_t* matchLength);
 
 // Around every TakeCodeInto of the look-ahead parse: NoteStepStart before
 // it (step as it stands then), NoteStepEnd after it with the length of the

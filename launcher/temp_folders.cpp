@@ -128,4 +128,3 @@ void RemoveHeldTree(const char* folder, HANDLE hold)
     ReleaseHeldFolder(hold);
     RemoveDirectoryA(folder);
 }
-

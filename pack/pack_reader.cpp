@@ -39,7 +39,7 @@ ExtractOutcome StagedPathOfRow(char* out, const char* stagingFolder, const PackE
 {
     // A NUL byte would cut the name short: what is made must be what is stored.
     const char* problem = strlen(row->name) != static_cast<size_t>(row->nameLength) ? "has a NUL byte in its name"
-                                                                                     : PackNameProblem(row->name);
+                                                                                    : PackNameProblem(row->name);
     if (problem != nullptr) {
         TellProblem(report, row->name, problem);
         return EXTRACT_PACK_DAMAGED;
@@ -58,9 +58,7 @@ void TellProblem(const ExtractReport* report, const char* subject, const char* d
     if (report != nullptr && report->problem != nullptr) report->problem(report->context, subject, description);
 }
 
-PackEntryList::PackEntryList() : head(nullptr), tail(nullptr), count(0)
-{
-}
+PackEntryList::PackEntryList() : head(nullptr), tail(nullptr), count(0) {}
 
 PackEntryList::~PackEntryList()
 {
@@ -161,7 +159,8 @@ const char* DescribeStaging(ExtractOutcome outcome)
 {
     switch (outcome) {
     case EXTRACT_DISK_FULL: return "cannot be staged: the disk is full";
-    case EXTRACT_PACK_DAMAGED: return "cannot be staged: its folder is missing, a folder has its name, or the pack ends inside it";
+    case EXTRACT_PACK_DAMAGED:
+        return "cannot be staged: its folder is missing, a folder has its name, or the pack ends inside it";
     default: return "cannot be staged: writing the staged file failed";
     }
 }
@@ -179,9 +178,11 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
         if (made == EXTRACT_COMPLETE) {
             made = MakeUnpackFolder(staged);
             if (made != EXTRACT_COMPLETE) {
-                TellProblem(report, row->name,
-                     made == EXTRACT_DISK_FULL ? "folder cannot be made: the disk is full"
-                                               : "folder cannot be made: its parent folder is not made before it, or a file has its name");
+                TellProblem(
+                    report, row->name,
+                    made == EXTRACT_DISK_FULL
+                        ? "folder cannot be made: the disk is full"
+                        : "folder cannot be made: its parent folder is not made before it, or a file has its name");
             }
         }
         NoteOutcome(&outcome, made);
@@ -277,8 +278,7 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
     return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report);
 }
 
-ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder,
-                               const ExtractReport* report)
+ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder, const ExtractReport* report)
 {
     char stagingFolder[PATH_BUFFER_SIZE];
     HANDLE stagingHold = MakeReportedStaging(stagingFolder, report);

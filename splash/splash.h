@@ -17,11 +17,11 @@ extern DWORD splashReadyWait;
 // whichever lets go last (ReleaseSplashHandshake) frees them. So a splash
 // thread that signals after ShowSplash gave up waiting still finds both valid.
 struct SplashHandshake {
-    HANDLE readyEvent;          // manual reset, signalled once, after window is stored
+    HANDLE readyEvent;  // manual reset, signalled once, after window is stored
     HINSTANCE instance;
     int showCommand;
-    std::atomic<HWND> window;   // null until the splash thread stores its result
-    std::atomic<int> holders;   // 2 while both threads hold the record
+    std::atomic<HWND> window;  // null until the splash thread stores its result
+    std::atomic<int> holders;  // 2 while both threads hold the record
 };
 
 // Starts the splash thread and waits until its window is up (at most

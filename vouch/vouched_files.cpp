@@ -14,9 +14,9 @@ FILE* OpenVouchedFile(const char* path, const unsigned char expected[SHA256_BYTE
         return nullptr;
     }
     unsigned char digest[SHA256_BYTES];
-    *outcome = !StreamSha256(file, digest) ? VOUCH_UNREADABLE
+    *outcome = !StreamSha256(file, digest)                   ? VOUCH_UNREADABLE
                : memcmp(digest, expected, SHA256_BYTES) != 0 ? VOUCH_DIFFERS
-                                                              : VOUCHED;
+                                                             : VOUCHED;
     if (*outcome == VOUCHED) return file;
     fclose(file);
     return nullptr;

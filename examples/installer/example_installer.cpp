@@ -89,8 +89,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     windowClass.hbrBackground = background;
     windowClass.lpszClassName = CLASS_NAME;
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, CLASS_NAME, "Example installer", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                                  WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, CLASS_NAME, "Example installer", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, WINDOW_X,
+                                  WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     SetTimer(window, CLOSE_TIMER, SHOW_MILLISECONDS, nullptr);

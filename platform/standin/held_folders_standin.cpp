@@ -70,8 +70,8 @@ HANDLE MakeHeldFolder(const char* path, int adminsOnly)
     // anything else is someone else's and is left alone.
     int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info;
-    bool ours = descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) &&
-                info.st_uid == geteuid() && IsEmptyFolder(descriptor);
+    bool ours = descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+                IsEmptyFolder(descriptor);
     HeldFolder* record = ours ? static_cast<HeldFolder*>(malloc(sizeof(HeldFolder))) : nullptr;
     if (record == nullptr) {
         if (descriptor >= 0) close(descriptor);

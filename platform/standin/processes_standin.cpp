@@ -157,8 +157,8 @@ DWORD WaitForProcess(StandinObject* object, DWORD milliseconds)
         if (done == object->process || (done < 0 && errno == ECHILD)) {
             // A program ended by a signal has no exit code of its own; Windows
             // gives a killed program the code it was terminated with.
-            object->exitCode = done == object->process && WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
-                                                                            : 1;
+            object->exitCode =
+                done == object->process && WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 1;
             object->signalled = true;
             pthread_cond_broadcast(&object->changed);
             break;
@@ -224,7 +224,8 @@ BOOL CreateProcessA(const char* applicationName, char* commandLine, SECURITY_ATT
                     DWORD, void*, const char*, STARTUPINFOA*, PROCESS_INFORMATION* processInformation)
 {
     char found[PATH_MAX];
-    const char* program = applicationName != nullptr ? applicationName : FirstProgramOf(commandLine, found, sizeof found);
+    const char* program =
+        applicationName != nullptr ? applicationName : FirstProgramOf(commandLine, found, sizeof found);
     if (program == nullptr || program[0] == '\0') {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
@@ -235,7 +236,7 @@ BOOL CreateProcessA(const char* applicationName, char* commandLine, SECURITY_ATT
     int spawnError = posix_spawn(&child, program, nullptr, nullptr, arguments, environ);
     if (spawnError != 0) {
         // As Windows tells them: no such program, not a program, no right.
-        SetLastError(spawnError == ENOEXEC ? ERROR_BAD_EXE_FORMAT
+        SetLastError(spawnError == ENOEXEC  ? ERROR_BAD_EXE_FORMAT
                      : spawnError == EACCES ? ERROR_ACCESS_DENIED
                                             : ERROR_FILE_NOT_FOUND);
         return FALSE;
@@ -255,8 +256,7 @@ BOOL CreateProcessA(const char* applicationName, char* commandLine, SECURITY_ATT
     return TRUE;
 }
 
-HANDLE CreateThread(SECURITY_ATTRIBUTES*, size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
-                    DWORD* threadId)
+HANDLE CreateThread(SECURITY_ATTRIBUTES*, size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD, DWORD* threadId)
 {
     if (standinRefuseThreads) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -320,8 +320,8 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    DWORD result = object->kind == KIND_PROCESS ? WaitForProcess(object, milliseconds)
-                                                : WaitForSignal(object, milliseconds);
+    DWORD result =
+        object->kind == KIND_PROCESS ? WaitForProcess(object, milliseconds) : WaitForSignal(object, milliseconds);
     Release(object);
     return result;
 }

@@ -80,8 +80,8 @@ BOOL CreateProcessA(const char* applicationName, char* commandLine, SECURITY_ATT
                     const char* currentFolder, STARTUPINFOA* startupInfo, PROCESS_INFORMATION* processInformation);
 
 // Runs start(parameter) on a new thread at once. The handle ends with the thread.
-HANDLE CreateThread(SECURITY_ATTRIBUTES* attributes, size_t stackSize, LPTHREAD_START_ROUTINE start,
-                    void* parameter, DWORD creationFlags, DWORD* threadId);
+HANDLE CreateThread(SECURITY_ATTRIBUTES* attributes, size_t stackSize, LPTHREAD_START_ROUTINE start, void* parameter,
+                    DWORD creationFlags, DWORD* threadId);
 
 // An unnamed event (a mutex and a condition); only manual-reset events are made.
 HANDLE CreateEventA(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, const char* name);

@@ -97,9 +97,7 @@ LRESULT SendMessageA(HWND, UINT, WPARAM, LPARAM)
     return 0;
 }
 
-void PostQuitMessage(int)
-{
-}
+void PostQuitMessage(int) {}
 
 HDC BeginPaint(HWND, PAINTSTRUCT* paint)
 {

@@ -46,7 +46,7 @@ HANDLE MakeHeldFolder(const char* path, int adminsOnly)
     }
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (adminsOnly && !ConvertStringSecurityDescriptorToSecurityDescriptorA(ADMINS_ONLY_FOLDER, SDDL_REVISION_1,
-                                                                             &descriptor, nullptr)) {
+                                                                            &descriptor, nullptr)) {
         return nullptr;
     }
     UNICODE_STRING objectName;

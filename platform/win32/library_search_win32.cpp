@@ -21,8 +21,8 @@ int RestrictLibrarySearch()
     SetDefaultDllDirectoriesCall setDefault = reinterpret_cast<SetDefaultDllDirectoriesCall>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
     if (setDefault != nullptr && setDefault(SEARCH_SYSTEM32)) return 1;
-    SetDllDirectoryCall setFolder = reinterpret_cast<SetDllDirectoryCall>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryA")));
+    SetDllDirectoryCall setFolder =
+        reinterpret_cast<SetDllDirectoryCall>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryA")));
     if (setFolder != nullptr) setFolder("");
     return 0;
 }

@@ -40,6 +40,4 @@ int IsAbsoluteFolder(const char* path)
     return root > 0 && path[root] != '\0';
 }
 
-void MapStoredSeparators(char*)
-{
-}
+void MapStoredSeparators(char*) {}

@@ -301,7 +301,8 @@ TEST_F(ShippedRun, ASignedFolderMadeByShipDoesTheWholeJobWithItsPicture)
 // setup.exe vouches for.
 TEST_F(ShippedRun, ASwappedPackIsNeverUnpackedOrStarted)
 {
-    fs::copy_file(Join(QDX_SHIPPED_FOLDER, "other.qdx"), Join(vendor, "Pack.qdx"), fs::copy_options::overwrite_existing);
+    fs::copy_file(Join(QDX_SHIPPED_FOLDER, "other.qdx"), Join(vendor, "Pack.qdx"),
+                  fs::copy_options::overwrite_existing);
     EXPECT_EQ(13, RunLauncherIn(vendor));
     ExpectNoInstallerAndNothingLeft();
 }
@@ -310,7 +311,8 @@ TEST_F(ShippedRun, ASwappedPackIsNeverUnpackedOrStarted)
 // window shows, and the installer still runs.
 TEST_F(ShippedRun, ASwappedPictureIsNotShownAndTheInstallerRuns)
 {
-    fs::copy_file(Join(QDX_SHIPPED_FOLDER, "other.bmp"), Join(vendor, "setup.bmp"), fs::copy_options::overwrite_existing);
+    fs::copy_file(Join(QDX_SHIPPED_FOLDER, "other.bmp"), Join(vendor, "setup.bmp"),
+                  fs::copy_options::overwrite_existing);
     std::vector<std::pair<LONG, LONG>> seen;
     EXPECT_EQ(0, RunWatched(&seen));
     ASSERT_FALSE(seen.empty()) << "no splash was seen";

@@ -122,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* packBytes = reinterpret_cast<const uint8_t*>(pack.data());
 
     PreparePackRun();
-    const ExtractOutcome outcome = ExtractOpenPack(OpenInputStream(packBytes, pack.size()), PACK_NAME,
-                                                   PackRoot().install.c_str());
+    const ExtractOutcome outcome =
+        ExtractOpenPack(OpenInputStream(packBytes, pack.size()), PACK_NAME, PackRoot().install.c_str());
     if (outcome != EXTRACT_COMPLETE) Fail("the launcher's reader did not unpack every name create accepts");
     size_t unpackedFiles = 0;
     for (const TreeEntry& entry : ListTree(PackRoot().install)) unpackedFiles += entry.isFolder ? 0 : 1;

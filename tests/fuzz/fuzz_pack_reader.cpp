@@ -4,7 +4,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-
 #include "fuzz_scratch.h"
 #include "pack/pack_names.h"
 #include "pack/pack_reader.h"

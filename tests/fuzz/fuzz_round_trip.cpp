@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (DecompressStream(in, decoded.stream()) != 1) Fail("decoder rejected the encoder's output");
     fclose(in);
     const std::string output = decoded.Close();
-    if (output.size() != size || (size > 0 && output.compare(0, size, reinterpret_cast<const char*>(data), size) != 0)) {
+    if (output.size() != size ||
+        (size > 0 && output.compare(0, size, reinterpret_cast<const char*>(data), size) != 0)) {
         Fail("round trip changed the bytes");
     }
     return 0;

@@ -53,7 +53,8 @@ Bytes Random(size_t size, uint32_t seed)
 Bytes Words(size_t size, uint32_t seed)
 {
     printf("text input of %zu bytes, seed %u\n", size, seed);
-    static const char* const WORDS[] = {"setup ", "pack ", "folder ", "the ", "installer ", "waits ", "and ", "ends.\n"};
+    static const char* const WORDS[] = {"setup ",     "pack ",  "folder ", "the ",
+                                        "installer ", "waits ", "and ",    "ends.\n"};
     std::mt19937 generator(seed);
     Bytes text;
     while (text.size() < size) {
@@ -68,7 +69,8 @@ Bytes Counting(size_t count)
 {
     Bytes bytes;
     for (uint32_t i = 0; i < count; ++i) {
-        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>((i * 2654435761u) >> (8 * b) & (b < 2 ? 0xFF : 0x0F)));
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<uint8_t>((i * 2654435761u) >> (8 * b) & (b < 2 ? 0xFF : 0x0F)));
     }
     return bytes;
 }
@@ -80,7 +82,8 @@ Bytes Hex(const char* text)
     for (const char* p = text; *p != '\0'; ++p) {
         if (*p != ' ') digits += *p;
     }
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -132,7 +135,8 @@ int main(int argc, char** argv)
         // Each compressed file also cut in half and with its first flag set.
         const Bytes packed = Read(packedPath);
         if (packed.size() > 5) {
-            Write(packedFolder / (item.first + ".cut.qz"), Bytes(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2)));
+            Write(packedFolder / (item.first + ".cut.qz"),
+                  Bytes(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2)));
             Bytes flipped = packed;
             flipped[4] ^= 0x80;
             Write(packedFolder / (item.first + ".flag.qz"), flipped);

@@ -98,8 +98,8 @@ std::vector<TreeEntry> ListTree(const std::string& folder)
     std::vector<TreeEntry> entries;
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
-        entries.push_back({fs::relative(entry.path(), folder).generic_string(), entry.is_directory() && !entry.is_symlink(),
-                           entry.is_symlink()});
+        entries.push_back({fs::relative(entry.path(), folder).generic_string(),
+                           entry.is_directory() && !entry.is_symlink(), entry.is_symlink()});
     }
     std::sort(entries.begin(), entries.end(),
               [](const TreeEntry& a, const TreeEntry& b) { return a.relative < b.relative; });

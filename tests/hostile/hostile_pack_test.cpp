@@ -55,9 +55,25 @@ PackImage SmallValidPack()
 std::vector<HostileCase> NameCases()
 {
     const std::string names[] = {
-        "\\..\\x", "\\a\\..\\..\\x", "\\..", "C:\\x", "\\C:x", "\\\\server\\share\\x", "\\a:stream",
-        "\\a/../x", "\\CON", "\\nul.txt", "\\COM1.log", "\\a.", "\\a ", std::string("\\a\x01") + "b", "\\a\\\\b",
-        "x", "..\\canary\\x", "\\..\\..\\canary\\docs\\letter.txt", "\\..\\..\\..\\..\\..\\..\\tmp\\x",
+        "\\..\\x",
+        "\\a\\..\\..\\x",
+        "\\..",
+        "C:\\x",
+        "\\C:x",
+        "\\\\server\\share\\x",
+        "\\a:stream",
+        "\\a/../x",
+        "\\CON",
+        "\\nul.txt",
+        "\\COM1.log",
+        "\\a.",
+        "\\a ",
+        std::string("\\a\x01") + "b",
+        "\\a\\\\b",
+        "x",
+        "..\\canary\\x",
+        "\\..\\..\\canary\\docs\\letter.txt",
+        "\\..\\..\\..\\..\\..\\..\\tmp\\x",
     };
 
     std::vector<HostileCase> cases;
@@ -131,14 +147,10 @@ std::vector<HostileCase> EntryCases()
         uint32_t size;
     };
     const Row rows[] = {
-        {"offset past the end", dataLength + 10, 6},
-        {"size past the end", 0, dataLength + 1},
-        {"size 4 GiB - 1", 0, 0xFFFFFFFFu},
-        {"offset near 2 GiB", 0x7FFFFFF0u, 6},
-        {"offset past 2 GiB", 0x80000000u, 6},
-        {"offset 4 GiB - 1", 0xFFFFFFFFu, 1},
-        {"overlapping entries", 1, dataLength - 1},
-        {"entry of 0 bytes", 0, 0},
+        {"offset past the end", dataLength + 10, 6}, {"size past the end", 0, dataLength + 1},
+        {"size 4 GiB - 1", 0, 0xFFFFFFFFu},          {"offset near 2 GiB", 0x7FFFFFF0u, 6},
+        {"offset past 2 GiB", 0x80000000u, 6},       {"offset 4 GiB - 1", 0xFFFFFFFFu, 1},
+        {"overlapping entries", 1, dataLength - 1},  {"entry of 0 bytes", 0, 0},
     };
     for (const Row& row : rows) {
         PackImage hostile = SmallValidPack();
@@ -151,7 +163,8 @@ std::vector<HostileCase> EntryCases()
         for (uint8_t value : {static_cast<uint8_t>(0xFF), static_cast<uint8_t>(0x00)}) {
             Bytes damaged = whole;
             damaged[at] = value;
-            cases.push_back({"entry byte " + std::to_string(at) + " set to " + std::to_string(value), damaged, ANY_FAILURE});
+            cases.push_back(
+                {"entry byte " + std::to_string(at) + " set to " + std::to_string(value), damaged, ANY_FAILURE});
         }
     }
     return cases;
@@ -160,7 +173,10 @@ std::vector<HostileCase> EntryCases()
 class HostilePack : public ::testing::Test {
 protected:
     HostilePack()
-        : scratch("hostile"), temp(scratch / "temp"), shipped(scratch / "shipped"), canary(scratch / "canary"),
+        : scratch("hostile"),
+          temp(scratch / "temp"),
+          shipped(scratch / "shipped"),
+          canary(scratch / "canary"),
           elsewhere(scratch / "elsewhere")
     {
         MakeFolders(temp);

@@ -32,8 +32,7 @@ void SetTempFolderPath(const std::filesystem::path& folder)
     SetTempFolder(folder.string());
 }
 
-int RunProgramPath(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
-                   int timeoutSeconds)
+int RunProgramPath(const std::filesystem::path& program, const std::filesystem::path& workingFolder, int timeoutSeconds)
 {
     return RunProgram(program.string(), {}, workingFolder.string(), timeoutSeconds);
 }
@@ -50,8 +49,8 @@ std::string SelfPath()
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& workingFolder, int timeoutSeconds, const std::string& outputPath)
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& workingFolder,
+               int timeoutSeconds, const std::string& outputPath)
 {
     pid_t child = fork();
     if (child < 0) return NOT_STARTED;

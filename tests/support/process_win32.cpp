@@ -50,8 +50,8 @@ std::string HostPath(const std::string& path)
 {
     typedef char*(__cdecl * UnixNameCall)(const wchar_t*);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    UnixNameCall unixName = reinterpret_cast<UnixNameCall>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+    UnixNameCall unixName =
+        reinterpret_cast<UnixNameCall>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
     if (unixName == nullptr) return std::string();
     std::wstring wide(path.begin(), path.end());
     char* host = unixName(wide.c_str());
@@ -78,8 +78,7 @@ void SetTempFolderPath(const std::filesystem::path& folder)
     SetEnvironmentVariableW(L"TEMP", folder.wstring().c_str());
 }
 
-int RunProgramPath(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
-                   int timeoutSeconds)
+int RunProgramPath(const std::filesystem::path& program, const std::filesystem::path& workingFolder, int timeoutSeconds)
 {
     std::wstring command = L"\"" + program.wstring() + L"\"";
     STARTUPINFOW startup = {};
@@ -118,8 +117,8 @@ std::string SelfPath()
     return std::string(path, length);
 }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& workingFolder, int timeoutSeconds, const std::string& outputPath)
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& workingFolder,
+               int timeoutSeconds, const std::string& outputPath)
 {
     std::string command = "\"" + program + "\"";
     for (const std::string& argument : arguments) command += " \"" + argument + "\"";

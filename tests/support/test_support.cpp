@@ -33,9 +33,9 @@ ScratchFolder::ScratchFolder(const char* tag)
 {
     auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     for (;;) {
-        fs::path candidate = fs::path(OriginalTempFolder()) /
-                             ("qdxtest-" + std::string(tag) + "-" + std::to_string(now % 1000000007) + "-" +
-                              std::to_string(scratchCounter++));
+        fs::path candidate =
+            fs::path(OriginalTempFolder()) / ("qdxtest-" + std::string(tag) + "-" + std::to_string(now % 1000000007) +
+                                              "-" + std::to_string(scratchCounter++));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             path_ = candidate.string();

@@ -25,9 +25,9 @@ const Bytes STORED_ABABBA = {0x06, 0x00, 0x00, 0x00, 0x30, 0x98, 0xAA};
 // without an extension; every place that checks names refuses them. The
 // superscript digits after COM and LPT are the bytes B9, B2 and B3.
 const std::vector<std::string> RESERVED_DEVICE_NAMES = {
-    "CON",   "con",   "PRN",      "aux.txt", "NUL",     "nul.tar.gz",  "PRN .txt",   "COM1",
-    "com9",  "COM0",  "com0.log", "LPT0",    "lpt9.x",  "COM\xB9",     "com\xB2.txt", "COM\xB3",
-    "LPT\xB9", "lpt\xB2", "LPT\xB3.dat", "CONIN$", "conin$.txt", "CONOUT$", "Conout$.log",
+    "CON",     "con",     "PRN",         "aux.txt", "NUL",        "nul.tar.gz", "PRN .txt",    "COM1",
+    "com9",    "COM0",    "com0.log",    "LPT0",    "lpt9.x",     "COM\xB9",    "com\xB2.txt", "COM\xB3",
+    "LPT\xB9", "lpt\xB2", "LPT\xB3.dat", "CONIN$",  "conin$.txt", "CONOUT$",    "Conout$.log",
 };
 // Names that only look like devices; accepted everywhere.
 const std::vector<std::string> NEAR_DEVICE_NAMES = {
@@ -111,8 +111,8 @@ struct PackImage {
 // is killed); NOT_STARTED when it could not be started at all.
 const int NOT_STARTED = -2;
 // When outputPath is given, the program's standard output and error go there.
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& workingFolder, int timeoutSeconds, const std::string& outputPath = "");
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& workingFolder,
+               int timeoutSeconds, const std::string& outputPath = "");
 
 // An exit code as RunProgram reports it: whole on Windows; elsewhere the
 // system passes on only its low 8 bits (3010 arrives as 194).

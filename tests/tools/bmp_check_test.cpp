@@ -101,31 +101,96 @@ struct BadCase {
 // clang-format off: one line per case
 const GoodCase GOOD_CASES[] = {
     // Accepted, one per kind of picture.
-    {"good_24_bit", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", 2, 2, 24, 0},
-    {"good_24_bit_top_down", "424d 46000000 00000000 36000000 | 28000000 02000000 feffffff 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", 2, 2, 24, 0},
-    {"good_8_bit_two_colours", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 02000000 00000000 | 00000000 ffffff00 | 00010000 01000000", 2, 2, 8, 0},
-    {"good_8_bit_default_palette", "424d 3e040000 00000000 36040000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 00000000 00000000 | 00*1024 | 00*8", 2, 2, 8, 0},
-    {"good_8_bit_300_colours_that_fit", "424d ee040000 00000000 e6040000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 2c010000 00000000 | 00*1200 | 00*8", 2, 2, 8, 0},
-    {"good_4_bit", "424d 7a000000 00000000 76000000 | 28000000 03000000 01000000 0100 0400 00000000 00000000 00*8 00000000 00000000 | 00*64 | 01200000", 3, 1, 4, 0},
-    {"good_1_bit_row_padded", "424d 46000000 00000000 3e000000 | 28000000 21000000 01000000 0100 0100 00000000 00000000 00*8 02000000 00000000 | 00000000 ffffff00 | ff*5 000000", 33, 1, 1, 0},
-    {"good_16_bit", "424d 3a000000 00000000 36000000 | 28000000 02000000 01000000 0100 1000 00000000 00000000 00*8 00000000 00000000 | 1f00e003", 2, 1, 16, 0},
-    {"good_32_bit", "424d 3a000000 00000000 36000000 | 28000000 01000000 01000000 0100 2000 00000000 00000000 00*8 00000000 00000000 | 00*4", 1, 1, 32, 0},
-    {"good_24_bit_with_palette", "424d 42000000 00000000 3e000000 | 28000000 01000000 01000000 0100 1800 00000000 00000000 00*8 02000000 00000000 | 00*8 | 00*4", 1, 1, 24, 0},
-    {"good_16_bit_565_masks", "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 | 00f80000 e0070000 1f000000 | 1f00e007", 2, 1, 16, 3},
-    {"good_v4_32_bit_masks", "424d 7e000000 00000000 7a000000 | 6c000000 01000000 01000000 0100 2000 03000000 04000000 00*8 00000000 00000000 0000ff00 00ff0000 ff000000 000000ff 00*52 | 11223344", 1, 1, 32, 3},
-    {"good_v5_24_bit", "424d 8e000000 00000000 8a000000 | 7c000000 01000000 01000000 0100 1800 00000000 00000000 00*8 00000000 00000000 00*84 | 00*4", 1, 1, 24, 0},
-    {"good_v5_rgb_masks_ignored", "424d 8e000000 00000000 8a000000 | 7c000000 01000000 01000000 0100 2000 00000000 00000000 00*8 00000000 00000000 00*84 | 00*4", 1, 1, 32, 0},
-    {"good_os2_1_bit", "424d 24000000 00000000 20000000 | 0c000000 0100 0100 0100 0100 | 000000 ffffff | 80000000", 1, 1, 1, 0},
+    {"good_24_bit",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     2, 2, 24, 0},
+    {"good_24_bit_top_down",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 feffffff 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     2, 2, 24, 0},
+    {"good_8_bit_two_colours",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 00010000 01000000",
+     2, 2, 8, 0},
+    {"good_8_bit_default_palette",
+     "424d 3e040000 00000000 36040000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*1024 | 00*8",
+     2, 2, 8, 0},
+    {"good_8_bit_300_colours_that_fit",
+     "424d ee040000 00000000 e6040000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 2c010000 00000000 "
+     "| 00*1200 | 00*8",
+     2, 2, 8, 0},
+    {"good_4_bit",
+     "424d 7a000000 00000000 76000000 | 28000000 03000000 01000000 0100 0400 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*64 | 01200000",
+     3, 1, 4, 0},
+    {"good_1_bit_row_padded",
+     "424d 46000000 00000000 3e000000 | 28000000 21000000 01000000 0100 0100 00000000 00000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | ff*5 000000",
+     33, 1, 1, 0},
+    {"good_16_bit",
+     "424d 3a000000 00000000 36000000 | 28000000 02000000 01000000 0100 1000 00000000 00000000 00*8 00000000 00000000 "
+     "| 1f00e003",
+     2, 1, 16, 0},
+    {"good_32_bit",
+     "424d 3a000000 00000000 36000000 | 28000000 01000000 01000000 0100 2000 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*4",
+     1, 1, 32, 0},
+    {"good_24_bit_with_palette",
+     "424d 42000000 00000000 3e000000 | 28000000 01000000 01000000 0100 1800 00000000 00000000 00*8 02000000 00000000 "
+     "| 00*8 | 00*4",
+     1, 1, 24, 0},
+    {"good_16_bit_565_masks",
+     "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 "
+     "| 00f80000 e0070000 1f000000 | 1f00e007",
+     2, 1, 16, 3},
+    {"good_v4_32_bit_masks",
+     "424d 7e000000 00000000 7a000000 | 6c000000 01000000 01000000 0100 2000 03000000 04000000 00*8 00000000 00000000 "
+     "0000ff00 00ff0000 ff000000 000000ff 00*52 | 11223344",
+     1, 1, 32, 3},
+    {"good_v5_24_bit",
+     "424d 8e000000 00000000 8a000000 | 7c000000 01000000 01000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "00*84 | 00*4",
+     1, 1, 24, 0},
+    {"good_v5_rgb_masks_ignored",
+     "424d 8e000000 00000000 8a000000 | 7c000000 01000000 01000000 0100 2000 00000000 00000000 00*8 00000000 00000000 "
+     "00*84 | 00*4",
+     1, 1, 32, 0},
+    {"good_os2_1_bit", "424d 24000000 00000000 20000000 | 0c000000 0100 0100 0100 0100 | 000000 ffffff | 80000000", 1,
+     1, 1, 0},
     {"good_os2_24_bit", "424d 1e000000 00000000 1a000000 | 0c000000 0100 0100 0100 1800 | 00*4", 1, 1, 24, 0},
-    {"good_os2_short_palette_under_pixels", "424d 24030000 00000000 20000000 | 0c000000 0100 0100 0100 0800 | 000000 ffffff | 01000000 | 00*768", 1, 1, 8, 0},
-    {"good_rle8", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 01000000 08000000 00*8 02000000 00000000 | 00000000 ffffff00 | 0200 0000 0201 0001", 2, 2, 8, 1},
-    {"good_rle4", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0400 02000000 08000000 00*8 02000000 00000000 | 00000000 ffffff00 | 0201 0000 0210 0001", 2, 2, 4, 2},
-    {"good_rle8_widest_and_largest", "424d 3c000000 00000000 3a000000 | 28000000 00400000 00100000 0100 0800 01000000 02000000 00*8 01000000 00000000 | 00000000 | 0001", 16384, 4096, 8, 1},
-    {"good_1_bit_tallest", "424d 3e000100 00000000 3e000000 | 28000000 01000000 00400000 0100 0100 00000000 00000000 00*8 02000000 00000000 | 00000000 ffffff00 | 00*65536", 1, 16384, 1, 0},
+    {"good_os2_short_palette_under_pixels",
+     "424d 24030000 00000000 20000000 | 0c000000 0100 0100 0100 0800 | 000000 ffffff | 01000000 | 00*768", 1, 1, 8, 0},
+    {"good_rle8",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 01000000 08000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 0200 0000 0201 0001",
+     2, 2, 8, 1},
+    {"good_rle4",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0400 02000000 08000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 0201 0000 0210 0001",
+     2, 2, 4, 2},
+    {"good_rle8_widest_and_largest",
+     "424d 3c000000 00000000 3a000000 | 28000000 00400000 00100000 0100 0800 01000000 02000000 00*8 01000000 00000000 "
+     "| 00000000 | 0001",
+     16384, 4096, 8, 1},
+    {"good_1_bit_tallest",
+     "424d 3e000100 00000000 3e000000 | 28000000 01000000 00400000 0100 0100 00000000 00000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 00*65536",
+     1, 16384, 1, 0},
     // Fields LoadImageA ignores.
-    {"ignores_file_size_and_reserved", "424d ffffffff 78563412 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", 2, 2, 24, 0},
-    {"ignores_image_size_uncompressed", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 ffffffff ff*8 00000000 ffffffff | 00*16", 2, 2, 24, 0},
-    {"ignores_bytes_after_pixels", "424d 50000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16 | 00*10", 2, 2, 24, 0},
+    {"ignores_file_size_and_reserved",
+     "424d ffffffff 78563412 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     2, 2, 24, 0},
+    {"ignores_image_size_uncompressed",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 ffffffff ff*8 00000000 ffffffff "
+     "| 00*16",
+     2, 2, 24, 0},
+    {"ignores_bytes_after_pixels",
+     "424d 50000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16 | 00*10",
+     2, 2, 24, 0},
 };
 // clang-format on
 
@@ -137,74 +202,240 @@ const BadCase BAD_CASES[] = {
     {"png_renamed", "89504e47 0d0a1a0a 0000000d 49484452 00000002 00000002", "has no BM signature (a PNG renamed?)"},
     {"jpeg_renamed", "ffd8ffe0 00104a46 49460001 01000001", "has no BM signature (a JPEG renamed?)"},
     {"gif_renamed", "47494638 3961 0200 0200 0000 00", "has no BM signature (a GIF renamed?)"},
-    {"os2_bitmap_array", "4241 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "has no BM signature"},
+    {"os2_bitmap_array",
+     "4241 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has no BM signature"},
     // Headers cut short or of a size LoadImageA does not load.
     {"signature_only", "424d", "is cut short: its headers need at least 18 bytes, the file holds 2"},
-    {"file_header_only", "424d 46000000 00000000 36000000", "is cut short: its headers need at least 18 bytes, the file holds 14"},
-    {"cut_inside_info_header", "424d 46000000 00000000 36000000 | 28000000 0200", "is cut short: its headers need 54 bytes, the file holds 20"},
-    {"cut_inside_v5_header", "424d 8e000000 00000000 8a000000 | 7c000000 01000000 01000000 0100 1800 00*20", "is cut short: its headers need 138 bytes, the file holds 50"},
-    {"header_size_66", "424d 5a000000 00000000 50000000 | 42000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 00*26 | 00*16", "has a header size of 66 bytes, which no bitmap has"},
-    {"header_size_most", "424d 00000000 00000000 00000000 | ffffffff", "has a header size of 4,294,967,295 bytes, which no bitmap has"},
-    {"os2_v2_header_64", "424d 6e000000 00000000 4e000000 | 40000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 00*24 | 00*16", "has an OS/2 2.x header (64 bytes), which LoadImageA does not load"},
-    {"os2_v2_header_16", "424d 2e000000 00000000 1e000000 | 10000000 02000000 02000000 0100 1800 | 00*16", "has an OS/2 2.x header (16 bytes), which LoadImageA does not load"},
-    {"v2_header_52", "424d 56000000 00000000 42000000 | 34000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 00f80000 e0070000 1f000000 | 00*4", "has a 52-byte header, which LoadImageA does not load; save it with a 40-, 108- or 124-byte one"},
-    {"v3_header_56", "424d 4a000000 00000000 46000000 | 38000000 01000000 01000000 0100 2000 03000000 00000000 00*8 00000000 00000000 0000ff00 00ff0000 ff000000 000000ff | 00*4", "has a 56-byte header, which LoadImageA does not load; save it with a 40-, 108- or 124-byte one"},
+    {"file_header_only", "424d 46000000 00000000 36000000",
+     "is cut short: its headers need at least 18 bytes, the file holds 14"},
+    {"cut_inside_info_header", "424d 46000000 00000000 36000000 | 28000000 0200",
+     "is cut short: its headers need 54 bytes, the file holds 20"},
+    {"cut_inside_v5_header", "424d 8e000000 00000000 8a000000 | 7c000000 01000000 01000000 0100 1800 00*20",
+     "is cut short: its headers need 138 bytes, the file holds 50"},
+    {"header_size_66",
+     "424d 5a000000 00000000 50000000 | 42000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "00*26 | 00*16",
+     "has a header size of 66 bytes, which no bitmap has"},
+    {"header_size_most", "424d 00000000 00000000 00000000 | ffffffff",
+     "has a header size of 4,294,967,295 bytes, which no bitmap has"},
+    {"os2_v2_header_64",
+     "424d 6e000000 00000000 4e000000 | 40000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "00*24 | 00*16",
+     "has an OS/2 2.x header (64 bytes), which LoadImageA does not load"},
+    {"os2_v2_header_16", "424d 2e000000 00000000 1e000000 | 10000000 02000000 02000000 0100 1800 | 00*16",
+     "has an OS/2 2.x header (16 bytes), which LoadImageA does not load"},
+    {"v2_header_52",
+     "424d 56000000 00000000 42000000 | 34000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 "
+     "00f80000 e0070000 1f000000 | 00*4",
+     "has a 52-byte header, which LoadImageA does not load; save it with a 40-, 108- or 124-byte one"},
+    {"v3_header_56",
+     "424d 4a000000 00000000 46000000 | 38000000 01000000 01000000 0100 2000 03000000 00000000 00*8 00000000 00000000 "
+     "0000ff00 00ff0000 ff000000 000000ff | 00*4",
+     "has a 56-byte header, which LoadImageA does not load; save it with a 40-, 108- or 124-byte one"},
     // Planes, bit counts and compressions.
-    {"zero_planes", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0000 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "has 0 planes; a bitmap has 1"},
-    {"two_planes", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0200 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "has 2 planes; a bitmap has 1"},
-    {"os2_two_planes", "424d 1e000000 00000000 1a000000 | 0c000000 0100 0100 0200 1800 | 00*4", "has 2 planes; a bitmap has 1"},
-    {"bit_count_7", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0700 00000000 00000000 00*8 00000000 00000000 | 00*16", "has 7 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32"},
-    {"bit_count_2", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0200 00000000 00000000 00*8 00000000 00000000 | 00*16", "has 2 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32"},
-    {"bit_count_0_uncompressed", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0000 00000000 00000000 00*8 00000000 00000000 | 00*16", "has 0 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32"},
-    {"bit_count_64", "424d 56000000 00000000 36000000 | 28000000 02000000 02000000 0100 4000 00000000 00000000 00*8 00000000 00000000 | 00*32", "has 64 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32"},
-    {"os2_16_bit", "424d 1e000000 00000000 1a000000 | 0c000000 0100 0100 0100 1000 | 00*4", "has 16 bits per pixel in an OS/2 1.x header, which allows 1, 4, 8 or 24"},
-    {"rle8_with_24_bits", "424d 3e000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 01000000 08000000 00*8 00000000 00000000 | 0200 0000 0200 0001", "is RLE8-compressed with 24 bits per pixel; RLE8 needs 8"},
-    {"rle4_with_8_bits", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 02000000 08000000 00*8 02000000 00000000 | 00*8 | 0201 0000 0210 0001", "is RLE4-compressed with 8 bits per pixel; RLE4 needs 4"},
-    {"masks_with_24_bits", "424d 4a000000 00000000 42000000 | 28000000 02000000 01000000 0100 1800 03000000 00000000 00*8 00000000 00000000 | 0000ff00 00ff0000 ff000000 | 00*8", "has colour masks (BI_BITFIELDS) with 24 bits per pixel; masks need 16 or 32"},
-    {"jpeg_inside", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0000 04000000 10000000 00*8 00000000 00000000 | ffd8ffe0 00*12", "holds a JPEG (BI_JPEG), which LoadImageA does not show"},
-    {"png_inside", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0000 05000000 10000000 00*8 00000000 00000000 | 89504e47 0d0a1a0a 00*8", "holds a PNG (BI_PNG), which LoadImageA does not show"},
-    {"alpha_bitfields", "424d 4a000000 00000000 46000000 | 28000000 01000000 01000000 0100 2000 06000000 00000000 00*8 00000000 00000000 | 0000ff00 00ff0000 ff000000 000000ff | 00*4", "uses BI_ALPHABITFIELDS, which only Windows CE loads"},
-    {"compression_7", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 07000000 00000000 00*8 00000000 00000000 | 00*16", "has compression 7, which LoadImageA does not know"},
-    {"compression_most", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 ffffffff 00000000 00*8 00000000 00000000 | 00*16", "has compression 4,294,967,295, which LoadImageA does not know"},
+    {"zero_planes",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0000 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has 0 planes; a bitmap has 1"},
+    {"two_planes",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0200 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has 2 planes; a bitmap has 1"},
+    {"os2_two_planes", "424d 1e000000 00000000 1a000000 | 0c000000 0100 0100 0200 1800 | 00*4",
+     "has 2 planes; a bitmap has 1"},
+    {"bit_count_7",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0700 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has 7 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32"},
+    {"bit_count_2",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0200 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has 2 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32"},
+    {"bit_count_0_uncompressed",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0000 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has 0 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32"},
+    {"bit_count_64",
+     "424d 56000000 00000000 36000000 | 28000000 02000000 02000000 0100 4000 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*32",
+     "has 64 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32"},
+    {"os2_16_bit", "424d 1e000000 00000000 1a000000 | 0c000000 0100 0100 0100 1000 | 00*4",
+     "has 16 bits per pixel in an OS/2 1.x header, which allows 1, 4, 8 or 24"},
+    {"rle8_with_24_bits",
+     "424d 3e000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 01000000 08000000 00*8 00000000 00000000 "
+     "| 0200 0000 0200 0001",
+     "is RLE8-compressed with 24 bits per pixel; RLE8 needs 8"},
+    {"rle4_with_8_bits",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 02000000 08000000 00*8 02000000 00000000 "
+     "| 00*8 | 0201 0000 0210 0001",
+     "is RLE4-compressed with 8 bits per pixel; RLE4 needs 4"},
+    {"masks_with_24_bits",
+     "424d 4a000000 00000000 42000000 | 28000000 02000000 01000000 0100 1800 03000000 00000000 00*8 00000000 00000000 "
+     "| 0000ff00 00ff0000 ff000000 | 00*8",
+     "has colour masks (BI_BITFIELDS) with 24 bits per pixel; masks need 16 or 32"},
+    {"jpeg_inside",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0000 04000000 10000000 00*8 00000000 00000000 "
+     "| ffd8ffe0 00*12",
+     "holds a JPEG (BI_JPEG), which LoadImageA does not show"},
+    {"png_inside",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 0000 05000000 10000000 00*8 00000000 00000000 "
+     "| 89504e47 0d0a1a0a 00*8",
+     "holds a PNG (BI_PNG), which LoadImageA does not show"},
+    {"alpha_bitfields",
+     "424d 4a000000 00000000 46000000 | 28000000 01000000 01000000 0100 2000 06000000 00000000 00*8 00000000 00000000 "
+     "| 0000ff00 00ff0000 ff000000 000000ff | 00*4",
+     "uses BI_ALPHABITFIELDS, which only Windows CE loads"},
+    {"compression_7",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 07000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has compression 7, which LoadImageA does not know"},
+    {"compression_most",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 ffffffff 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has compression 4,294,967,295, which LoadImageA does not know"},
     // Width and height.
-    {"width_0", "424d 46000000 00000000 36000000 | 28000000 00000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "is 0 pixels wide; the width must be positive"},
-    {"width_negative", "424d 46000000 00000000 36000000 | 28000000 feffffff 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "is -2 pixels wide; the width must be positive"},
-    {"width_most_negative", "424d 46000000 00000000 36000000 | 28000000 00000080 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "is -2147483648 pixels wide; the width must be positive"},
-    {"height_0", "424d 46000000 00000000 36000000 | 28000000 02000000 00000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "is 0 pixels high"},
-    {"top_down_rle8", "424d 46000000 00000000 3e000000 | 28000000 02000000 feffffff 0100 0800 01000000 08000000 00*8 02000000 00000000 | 00000000 ffffff00 | 0200 0000 0201 0001", "is stored top-down and RLE-compressed, which Windows does not allow"},
-    {"top_down_rle4", "424d 46000000 00000000 3e000000 | 28000000 02000000 feffffff 0100 0400 02000000 08000000 00*8 02000000 00000000 | 00000000 ffffff00 | 0201 0000 0210 0001", "is stored top-down and RLE-compressed, which Windows does not allow"},
-    {"width_past_limit", "424d 3c000000 00000000 3a000000 | 28000000 01400000 01000000 0100 0800 01000000 02000000 00*8 01000000 00000000 | 00000000 | 0001", "is 16,385 pixels wide; a splash picture may be at most 16,384"},
-    {"width_most", "424d 3c000000 00000000 3a000000 | 28000000 ffffff7f 01000000 0100 0800 01000000 02000000 00*8 01000000 00000000 | 00000000 | 0001", "is 2,147,483,647 pixels wide; a splash picture may be at most 16,384"},
-    {"height_past_limit", "424d 3c000000 00000000 3a000000 | 28000000 01000000 01400000 0100 0800 01000000 02000000 00*8 01000000 00000000 | 00000000 | 0001", "is 16,385 pixels high; a splash picture may be at most 16,384"},
-    {"height_most_negative", "424d 46000000 00000000 36000000 | 28000000 02000000 00000080 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "is 2,147,483,648 pixels high; a splash picture may be at most 16,384"},
-    {"os2_width_65535", "424d 1e000000 00000000 1a000000 | 0c000000 ffff 0100 0100 1800 | 00*4", "is 65,535 pixels wide; a splash picture may be at most 16,384"},
-    {"area_past_limit", "424d 3c000000 00000000 3a000000 | 28000000 00400000 01100000 0100 0800 01000000 02000000 00*8 01000000 00000000 | 00000000 | 0001", "has 67,125,248 pixels; a splash picture may have at most 67,108,864"},
-    {"huge_width_times_height", "424d 3c000000 00000000 3a000000 | 28000000 00400000 00400000 0100 0800 01000000 02000000 00*8 01000000 00000000 | 00000000 | 0001", "has 268,435,456 pixels; a splash picture may have at most 67,108,864"},
+    {"width_0",
+     "424d 46000000 00000000 36000000 | 28000000 00000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "is 0 pixels wide; the width must be positive"},
+    {"width_negative",
+     "424d 46000000 00000000 36000000 | 28000000 feffffff 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "is -2 pixels wide; the width must be positive"},
+    {"width_most_negative",
+     "424d 46000000 00000000 36000000 | 28000000 00000080 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "is -2147483648 pixels wide; the width must be positive"},
+    {"height_0",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 00000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "is 0 pixels high"},
+    {"top_down_rle8",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 feffffff 0100 0800 01000000 08000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 0200 0000 0201 0001",
+     "is stored top-down and RLE-compressed, which Windows does not allow"},
+    {"top_down_rle4",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 feffffff 0100 0400 02000000 08000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 0201 0000 0210 0001",
+     "is stored top-down and RLE-compressed, which Windows does not allow"},
+    {"width_past_limit",
+     "424d 3c000000 00000000 3a000000 | 28000000 01400000 01000000 0100 0800 01000000 02000000 00*8 01000000 00000000 "
+     "| 00000000 | 0001",
+     "is 16,385 pixels wide; a splash picture may be at most 16,384"},
+    {"width_most",
+     "424d 3c000000 00000000 3a000000 | 28000000 ffffff7f 01000000 0100 0800 01000000 02000000 00*8 01000000 00000000 "
+     "| 00000000 | 0001",
+     "is 2,147,483,647 pixels wide; a splash picture may be at most 16,384"},
+    {"height_past_limit",
+     "424d 3c000000 00000000 3a000000 | 28000000 01000000 01400000 0100 0800 01000000 02000000 00*8 01000000 00000000 "
+     "| 00000000 | 0001",
+     "is 16,385 pixels high; a splash picture may be at most 16,384"},
+    {"height_most_negative",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 00000080 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "is 2,147,483,648 pixels high; a splash picture may be at most 16,384"},
+    {"os2_width_65535", "424d 1e000000 00000000 1a000000 | 0c000000 ffff 0100 0100 1800 | 00*4",
+     "is 65,535 pixels wide; a splash picture may be at most 16,384"},
+    {"area_past_limit",
+     "424d 3c000000 00000000 3a000000 | 28000000 00400000 01100000 0100 0800 01000000 02000000 00*8 01000000 00000000 "
+     "| 00000000 | 0001",
+     "has 67,125,248 pixels; a splash picture may have at most 67,108,864"},
+    {"huge_width_times_height",
+     "424d 3c000000 00000000 3a000000 | 28000000 00400000 00400000 0100 0800 01000000 02000000 00*8 01000000 00000000 "
+     "| 00000000 | 0001",
+     "has 268,435,456 pixels; a splash picture may have at most 67,108,864"},
     // Colour masks.
-    {"masks_cut_short", "424d 3c000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 | 00f80000 e007", "is cut short inside its colour masks"},
-    {"empty_blue_mask", "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 | 00ff0000 ff000000 00000000 | 00*4", "has an empty blue mask"},
-    {"empty_v4_masks", "424d 7e000000 00000000 7a000000 | 6c000000 01000000 01000000 0100 2000 03000000 04000000 00*8 00000000 00000000 00*16 00*52 | 00*4", "has an empty red mask"},
-    {"mask_not_contiguous", "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 | f0f00000 000f0000 0f000000 | 00*4", "has a red mask 0xf0f0 whose bits are not contiguous"},
-    {"masks_overlap", "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 | 00ff0000 f00f0000 0f000000 | 00*4", "has colour masks that overlap"},
-    {"mask_wider_than_pixel", "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 | 00800f00 e0070000 1f000000 | 00*4", "has a red mask 0xf8000 wider than its 16 bits per pixel"},
+    {"masks_cut_short",
+     "424d 3c000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 "
+     "| 00f80000 e007",
+     "is cut short inside its colour masks"},
+    {"empty_blue_mask",
+     "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 "
+     "| 00ff0000 ff000000 00000000 | 00*4",
+     "has an empty blue mask"},
+    {"empty_v4_masks",
+     "424d 7e000000 00000000 7a000000 | 6c000000 01000000 01000000 0100 2000 03000000 04000000 00*8 00000000 00000000 "
+     "00*16 00*52 | 00*4",
+     "has an empty red mask"},
+    {"mask_not_contiguous",
+     "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 "
+     "| f0f00000 000f0000 0f000000 | 00*4",
+     "has a red mask 0xf0f0 whose bits are not contiguous"},
+    {"masks_overlap",
+     "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 "
+     "| 00ff0000 f00f0000 0f000000 | 00*4",
+     "has colour masks that overlap"},
+    {"mask_wider_than_pixel",
+     "424d 46000000 00000000 42000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 "
+     "| 00800f00 e0070000 1f000000 | 00*4",
+     "has a red mask 0xf8000 wider than its 16 bits per pixel"},
     // Palette and pixel offset.
-    {"palette_most_colours", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 ffffffff 00000000 | 00000000 ffffff00 | 00*8", "has a palette of 4,294,967,295 colours, which does not fit in the file"},
-    {"default_palette_past_end", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 00000000 00000000 | 00000000 ffffff00 | 00*8", "has a palette of 256 colours, which does not fit in the file"},
-    {"os2_palette_past_end", "424d 24000000 00000000 20000000 | 0c000000 0100 0100 0100 0800 | 000000 ffffff | 01000000", "has a palette of 256 colours, which does not fit in the file"},
-    {"pixel_offset_inside_headers", "424d 46000000 00000000 1e000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "has its pixels start at byte 30, inside its headers"},
-    {"pixel_offset_zero", "424d 46000000 00000000 00000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "has its pixels start at byte 0, inside its headers"},
-    {"pixel_offset_inside_masks", "424d 46000000 00000000 36000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 | 00f80000 e0070000 1f000000 | 00*4", "has its pixels start at byte 54, inside its headers"},
-    {"pixel_offset_past_end", "424d 46000000 00000000 88130000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "has its pixels start at byte 5,000, past its end (70 bytes)"},
-    {"pixel_offset_at_end", "424d 46000000 00000000 46000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "has its pixels start at byte 70, past its end (70 bytes)"},
-    {"pixel_offset_most", "424d 46000000 00000000 ffffffff | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*16", "has its pixels start at byte 4,294,967,295, past its end (70 bytes)"},
+    {"palette_most_colours",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 ffffffff 00000000 "
+     "| 00000000 ffffff00 | 00*8",
+     "has a palette of 4,294,967,295 colours, which does not fit in the file"},
+    {"default_palette_past_end",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00000000 ffffff00 | 00*8",
+     "has a palette of 256 colours, which does not fit in the file"},
+    {"os2_palette_past_end",
+     "424d 24000000 00000000 20000000 | 0c000000 0100 0100 0100 0800 | 000000 ffffff | 01000000",
+     "has a palette of 256 colours, which does not fit in the file"},
+    {"pixel_offset_inside_headers",
+     "424d 46000000 00000000 1e000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has its pixels start at byte 30, inside its headers"},
+    {"pixel_offset_zero",
+     "424d 46000000 00000000 00000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has its pixels start at byte 0, inside its headers"},
+    {"pixel_offset_inside_masks",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 01000000 0100 1000 03000000 00000000 00*8 00000000 00000000 "
+     "| 00f80000 e0070000 1f000000 | 00*4",
+     "has its pixels start at byte 54, inside its headers"},
+    {"pixel_offset_past_end",
+     "424d 46000000 00000000 88130000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has its pixels start at byte 5,000, past its end (70 bytes)"},
+    {"pixel_offset_at_end",
+     "424d 46000000 00000000 46000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has its pixels start at byte 70, past its end (70 bytes)"},
+    {"pixel_offset_most",
+     "424d 46000000 00000000 ffffffff | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*16",
+     "has its pixels start at byte 4,294,967,295, past its end (70 bytes)"},
     // Pixels cut short.
-    {"truncated_24_bit", "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*10", "is cut short: the header says 16 bytes of pixels, the file holds 10"},
-    {"truncated_inside_row_padding", "424d 39000000 00000000 36000000 | 28000000 01000000 01000000 0100 1800 00000000 00000000 00*8 00000000 00000000 | 00*3", "is cut short: the header says 4 bytes of pixels, the file holds 3"},
-    {"truncated_1_bit_row_padding", "424d 43000000 00000000 3e000000 | 28000000 21000000 01000000 0100 0100 00000000 00000000 00*8 02000000 00000000 | 00000000 ffffff00 | ff*5", "is cut short: the header says 8 bytes of pixels, the file holds 5"},
-    {"huge_pixel_array", "424d 3a000000 00000000 36000000 | 28000000 00400000 00100000 0100 2000 00000000 00000000 00*8 00000000 00000000 | 00*4", "is cut short: the header says 268,435,456 bytes of pixels, the file holds 4"},
-    {"rle_without_size", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 01000000 00000000 00*8 02000000 00000000 | 00000000 ffffff00 | 0200 0000 0201 0001", "is RLE-compressed but gives no size for its pixels"},
-    {"rle_size_past_end", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 01000000 00100000 00*8 02000000 00000000 | 00000000 ffffff00 | 0200 0000 0201 0001", "is cut short: the header says 4,096 bytes of pixels, the file holds 8"},
-    {"rle_size_most", "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0400 02000000 ffffffff 00*8 02000000 00000000 | 00000000 ffffff00 | 0201 0000 0210 0001", "is cut short: the header says 4,294,967,295 bytes of pixels, the file holds 8"},
+    {"truncated_24_bit",
+     "424d 46000000 00000000 36000000 | 28000000 02000000 02000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*10",
+     "is cut short: the header says 16 bytes of pixels, the file holds 10"},
+    {"truncated_inside_row_padding",
+     "424d 39000000 00000000 36000000 | 28000000 01000000 01000000 0100 1800 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*3",
+     "is cut short: the header says 4 bytes of pixels, the file holds 3"},
+    {"truncated_1_bit_row_padding",
+     "424d 43000000 00000000 3e000000 | 28000000 21000000 01000000 0100 0100 00000000 00000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | ff*5",
+     "is cut short: the header says 8 bytes of pixels, the file holds 5"},
+    {"huge_pixel_array",
+     "424d 3a000000 00000000 36000000 | 28000000 00400000 00100000 0100 2000 00000000 00000000 00*8 00000000 00000000 "
+     "| 00*4",
+     "is cut short: the header says 268,435,456 bytes of pixels, the file holds 4"},
+    {"rle_without_size",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 01000000 00000000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 0200 0000 0201 0001",
+     "is RLE-compressed but gives no size for its pixels"},
+    {"rle_size_past_end",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0800 01000000 00100000 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 0200 0000 0201 0001",
+     "is cut short: the header says 4,096 bytes of pixels, the file holds 8"},
+    {"rle_size_most",
+     "424d 46000000 00000000 3e000000 | 28000000 02000000 02000000 0100 0400 02000000 ffffffff 00*8 02000000 00000000 "
+     "| 00000000 ffffff00 | 0201 0000 0210 0001",
+     "is cut short: the header says 4,294,967,295 bytes of pixels, the file holds 8"},
 };
 // clang-format on
 
@@ -299,8 +530,8 @@ void Plant(Bytes& file, size_t at, uint32_t value)
 
 TEST(BitmapCheck, SurvivesDamagedHeadersAndPassesOnlySaneFacts)
 {
-    const uint32_t extremes[] = {0, 1, 2, 0x7fff, 0x8000, 0xffff, 0x10000, 0x4001, 0x7fffffff,
-                                 0x80000000, 0xfffffffe, 0xffffffff};
+    const uint32_t extremes[] = {0,       1,      2,          0x7fff,     0x8000,     0xffff,
+                                 0x10000, 0x4001, 0x7fffffff, 0x80000000, 0xfffffffe, 0xffffffff};
     const std::set<uint16_t> bitCounts = {1, 4, 8, 16, 24, 32};
     const unsigned seed = 20261212;
     std::printf("damage seed %u\n", seed);
@@ -366,9 +597,11 @@ struct SuiteFile {
 // where Wine hands back a picture it cannot paint (it stays black) because
 // its own GDI refuses the pixel format, as Windows does.
 const SuiteFile QUESTIONABLE[] = {
-    {"pal1huffmsb.bmp", "has an OS/2 2.x header (64 bytes), which LoadImageA does not load", "OS/2 Huffman coding; Wine refuses the header"},
+    {"pal1huffmsb.bmp", "has an OS/2 2.x header (64 bytes), which LoadImageA does not load",
+     "OS/2 Huffman coding; Wine refuses the header"},
     {"pal1p1.bmp", nullptr, "a one-colour palette is a palette that fits"},
-    {"pal2.bmp", "has 2 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32", "2 bits are Windows CE only; Wine's picture stays black"},
+    {"pal2.bmp", "has 2 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32",
+     "2 bits are Windows CE only; Wine's picture stays black"},
     {"pal2color.bmp", "has 2 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32", "as pal2.bmp"},
     {"pal4rlecut.bmp", nullptr, "RLE4 that ends early; the rest stays unpainted"},
     {"pal4rletrns.bmp", nullptr, "RLE4 with skips"},
@@ -386,16 +619,20 @@ const SuiteFile QUESTIONABLE[] = {
     {"rgb16-231.bmp", nullptr, "small masks, each contiguous"},
     {"rgb16-3103.bmp", nullptr, "odd masks, each contiguous"},
     {"rgb16faketrns.bmp", nullptr, "the unused bit is ignored"},
-    {"rgb24jpeg.bmp", "holds a JPEG (BI_JPEG), which LoadImageA does not show", "only printers take it; Wine's picture stays black"},
+    {"rgb24jpeg.bmp", "holds a JPEG (BI_JPEG), which LoadImageA does not show",
+     "only printers take it; Wine's picture stays black"},
     {"rgb24largepal.bmp", nullptr, "24 bits with a 300-colour table that fits"},
     {"rgb24lprof.bmp", nullptr, "a V5 header with a linked colour profile, which is ignored"},
-    {"rgb24png.bmp", "holds a PNG (BI_PNG), which LoadImageA does not show", "only printers take it; Wine's picture stays black"},
-    {"rgb24rle24.bmp", "has an OS/2 2.x header (64 bytes), which LoadImageA does not load", "OS/2 RLE24; Wine refuses the header"},
+    {"rgb24png.bmp", "holds a PNG (BI_PNG), which LoadImageA does not show",
+     "only printers take it; Wine's picture stays black"},
+    {"rgb24rle24.bmp", "has an OS/2 2.x header (64 bytes), which LoadImageA does not load",
+     "OS/2 RLE24; Wine refuses the header"},
     {"rgb32-111110.bmp", nullptr, "11-11-10 masks"},
     {"rgb32-7187.bmp", nullptr, "7-18-7 masks"},
     {"rgb32-xbgr.bmp", nullptr, "a V5 header with masks"},
     {"rgb32fakealpha.bmp", nullptr, "the unused byte is ignored"},
-    {"rgb32h52.bmp", "has a 52-byte header, which LoadImageA does not load; save it with a 40-, 108- or 124-byte one", "Wine refuses the V2 header"},
+    {"rgb32h52.bmp", "has a 52-byte header, which LoadImageA does not load; save it with a 40-, 108- or 124-byte one",
+     "Wine refuses the V2 header"},
     {"rgba16-1924.bmp", nullptr, "alpha mask ignored"},
     {"rgba16-4444.bmp", nullptr, "alpha mask ignored"},
     {"rgba16-5551.bmp", nullptr, "alpha mask ignored"},
@@ -405,20 +642,23 @@ const SuiteFile QUESTIONABLE[] = {
     {"rgba32-61754.bmp", nullptr, "alpha mask ignored"},
     {"rgba32-81284.bmp", nullptr, "alpha mask ignored"},
     {"rgba32abf.bmp", "uses BI_ALPHABITFIELDS, which only Windows CE loads", "Wine's picture stays black"},
-    {"rgba32h56.bmp", "has a 56-byte header, which LoadImageA does not load; save it with a 40-, 108- or 124-byte one", "Wine refuses the V3 header"},
+    {"rgba32h56.bmp", "has a 56-byte header, which LoadImageA does not load; save it with a 40-, 108- or 124-byte one",
+     "Wine refuses the V3 header"},
     {"rgba64.bmp", "has 64 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32", "Wine's picture stays black"},
 };
 
 // Every bad file. Those accepted are well-formed bitmaps whose damage lies
 // where LoadImageA does not look, and Wine paints them.
 const SuiteFile BAD[] = {
-    {"badbitcount.bmp", "has 30,000 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32", "Wine's picture stays black"},
+    {"badbitcount.bmp", "has 30,000 bits per pixel; LoadImageA takes 1, 4, 8, 16, 24 or 32",
+     "Wine's picture stays black"},
     {"badbitssize.bmp", nullptr, "the image size of an uncompressed bitmap is ignored; GDI computes it"},
     {"baddens1.bmp", nullptr, "the pixel density is ignored"},
     {"baddens2.bmp", nullptr, "the pixel density is ignored"},
     {"badfilesize.bmp", nullptr, "the file size field is ignored"},
     {"badheadersize.bmp", "has a header size of 66 bytes, which no bitmap has", "Wine refuses it"},
-    {"badpalettesize.bmp", "has a palette of 305,402,420 colours, which does not fit in the file", "Wine takes the first 256; we refuse a table the file does not hold"},
+    {"badpalettesize.bmp", "has a palette of 305,402,420 colours, which does not fit in the file",
+     "Wine takes the first 256; we refuse a table the file does not hold"},
     {"badplanes.bmp", "has 30,000 planes; a bitmap has 1", "Wine paints it; Windows documents 1 plane"},
     {"badrle.bmp", nullptr, "runs past a row or the picture are clipped; the data is all there"},
     {"badrle4.bmp", nullptr, "as badrle.bmp"},
@@ -430,8 +670,10 @@ const SuiteFile BAD[] = {
     {"pal8badindex.bmp", nullptr, "indices past the palette paint black; the file is well formed"},
     {"reallybig.bmp", "is 3,000,000 pixels wide; a splash picture may be at most 16,384", "Wine refuses it"},
     {"rgb16-880.bmp", "has an empty blue mask", "Wine's LoadImageA paints it, but its SetDIBits refuses an empty mask"},
-    {"rletopdown.bmp", "is stored top-down and RLE-compressed, which Windows does not allow", "Wine's picture stays black"},
-    {"shortfile.bmp", "is cut short: the header says 1,024 bytes of pixels, the file holds 211", "Wine paints the part there is"},
+    {"rletopdown.bmp", "is stored top-down and RLE-compressed, which Windows does not allow",
+     "Wine's picture stays black"},
+    {"shortfile.bmp", "is cut short: the header says 1,024 bytes of pixels, the file holds 211",
+     "Wine paints the part there is"},
 };
 
 // Checks every file of folder against table; a file missing from the table
@@ -468,7 +710,8 @@ void CheckSuiteFolder(const std::string& folder, const SuiteFile* table, size_t 
         }
     }
     for (size_t i = 0; i < rows; ++i) {
-        EXPECT_TRUE(seen.count(table[i].name)) << folder << "/" << table[i].name << " is in the table but not the suite";
+        EXPECT_TRUE(seen.count(table[i].name))
+            << folder << "/" << table[i].name << " is in the table but not the suite";
     }
 }
 

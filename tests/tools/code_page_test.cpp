@@ -29,9 +29,17 @@ struct NameCase {
 
 // Names qdxpack create meets, each either spelled exactly or refused.
 const NameCase NAME_CASES[] = {
-    {"umlaut in 1252", 1252, "Überblick.txt", true, "\xDC" "berblick.txt"},
-    {"umlaut in 1250", 1250, "Überblick.txt", true, "\xDC" "berblick.txt"},
-    {"Polish in 1250", 1250, "Łódź.txt", true, "\xA3\xF3" "d" "\x9F" ".txt"},
+    {"umlaut in 1252", 1252, "Überblick.txt", true,
+     "\xDC"
+     "berblick.txt"},
+    {"umlaut in 1250", 1250, "Überblick.txt", true,
+     "\xDC"
+     "berblick.txt"},
+    {"Polish in 1250", 1250, "Łódź.txt", true,
+     "\xA3\xF3"
+     "d"
+     "\x9F"
+     ".txt"},
     {"umlaut in 932", 932, "Überblick.txt", false, ""},
     {"Japanese in 932", 932, "日本語.txt", true, "\x93\xFA\x96\x7B\x8C\xEA.txt"},
     {"Japanese in 1252", 1252, "日本語.txt", false, ""},
@@ -139,7 +147,10 @@ struct BytesCase {
 
 const BytesCase BYTES_CASES[] = {
     {"euro sign in 1252", 1252, "\x80", true, "€"},
-    {"umlaut in 1252", 1252, "\xDC" "ber", true, "Über"},
+    {"umlaut in 1252", 1252,
+     "\xDC"
+     "ber",
+     true, "Über"},
     {"backslash in 932", 932, "\\", true, "\\"},
     {"tilde in 932", 932, "~", true, "~"},
     {"half-width katakana in 932", 932, "\xB1", true, "ｱ"},
@@ -350,7 +361,11 @@ TEST(UpperCaseNames, FoldsLettersOfEveryScriptCharacterForCharacter)
         {"Latin", "caf\xC3\xA9", "CAF\xC3\x89"},
         {"Greek", "\xCF\x89mega", "\xCE\xA9MEGA"},
         {"Cyrillic", "\xD0\xB4\xD0\xB0", "\xD0\x94\xD0\x90"},
-        {"sharp s has no one-letter upper case", "stra\xC3\x9F" "e", "STRA\xC3\x9F" "E"},
+        {"sharp s has no one-letter upper case",
+         "stra\xC3\x9F"
+         "e",
+         "STRA\xC3\x9F"
+         "E"},
         {"CJK has no case", "\xE8\xA1\xA8", "\xE8\xA1\xA8"},
         {"invalid UTF-8 stays as it is", "ab\xC3", "ab\xC3"},
     };

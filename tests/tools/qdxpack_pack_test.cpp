@@ -205,7 +205,11 @@ TEST_F(QdxpackPack, NamesGoIntoThePackInTheirCodePage)
         std::string stored;  // in the code page
     };
     const Case cases[] = {
-        {"1252", "\xC3\x9C" "berblick.txt", "\\\xDC" "berblick.txt"},
+        {"1252",
+         "\xC3\x9C"
+         "berblick.txt",
+         "\\\xDC"
+         "berblick.txt"},
         {"932", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\\\x93\xFA\x96\x7B\x8C\xEA.txt"},
     };
     int number = 0;
@@ -248,7 +252,8 @@ TEST_F(QdxpackPack, CheckRefusesEveryReservedDeviceName)
     WriteBytes(pack, image.Build());
     EXPECT_EQ(1, Qdxpack({"check", pack}));
     for (const std::string& device : RESERVED_DEVICE_NAMES) {
-        EXPECT_NE(std::string::npos, said.find("'\\" + Shown(device) + "': names a reserved device")) << device << " in: " << said;
+        EXPECT_NE(std::string::npos, said.find("'\\" + Shown(device) + "': names a reserved device"))
+            << device << " in: " << said;
     }
     for (const std::string& near : NEAR_DEVICE_NAMES) {
         EXPECT_EQ(std::string::npos, said.find("'\\" + Shown(near) + "'")) << near << " in: " << said;
@@ -268,8 +273,12 @@ TEST_F(QdxpackPack, CheckNamesAFolderFoundOnlyInOtherLetterCase)
     std::string pack = scratch / "case.qdx";
     WriteBytes(pack, image.Build());
     EXPECT_EQ(1, Qdxpack({"check", pack}));
-    EXPECT_NE(std::string::npos, said.find("'\\A\\b': its folder stands in the folder table before it only in other letter case")) << said;
-    EXPECT_NE(std::string::npos, said.find("'\\a\\b\\x.txt': its folder stands in the folder table before it only in other letter case")) << said;
+    EXPECT_NE(std::string::npos,
+              said.find("'\\A\\b': its folder stands in the folder table before it only in other letter case"))
+        << said;
+    EXPECT_NE(std::string::npos,
+              said.find("'\\a\\b\\x.txt': its folder stands in the folder table before it only in other letter case"))
+        << said;
     EXPECT_NE(std::string::npos, said.find("2 problems")) << said;
 }
 
@@ -282,7 +291,9 @@ TEST_F(QdxpackPack, ErrorsNameTheFileAndExitNonZero)
     EXPECT_FALSE(Exists(scratch / "p.qdx"));
     EXPECT_EQ(2, Qdxpack({"create", "only_one"}));
     EXPECT_EQ(0, Qdxpack({"create", "--help"}));
-    EXPECT_NE(std::string::npos, said.find("usage: qdxpack create [--fast] [--codepage N] [--exclude PATTERN]... DIR PACK")) << said;
+    EXPECT_NE(std::string::npos,
+              said.find("usage: qdxpack create [--fast] [--codepage N] [--exclude PATTERN]... DIR PACK"))
+        << said;
 }
 
 TEST_F(QdxpackPack, CreateRefusesWhatTheLauncherWouldNotUnpack)

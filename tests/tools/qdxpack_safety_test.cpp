@@ -150,8 +150,9 @@ TEST_F(QdxpackSafety, EveryKindOfOutIsWrittenOrRefusedAndNeverLost)
     const bool root = geteuid() == 0;
 
     enum Kind { REGULAR, NONE, FOLDER, FILE_LINK, FOLDER_LINK, READ_ONLY, FIFO, DEVICE };
-    const char* kindNames[] = {"a regular file", "none", "a folder", "a link to a file", "a link to a folder",
-                               "a read-only file", "a FIFO", "a character device"};
+    const char* kindNames[] = {
+        "a regular file",   "none",   "a folder",          "a link to a file", "a link to a folder",
+        "a read-only file", "a FIFO", "a character device"};
     struct Command {
         const char* name;
         std::vector<std::string> before;  // the arguments before OUT
@@ -171,14 +172,26 @@ TEST_F(QdxpackSafety, EveryKindOfOutIsWrittenOrRefusedAndNeverLost)
             std::string out = scratch / ("out" + std::to_string(++number));
             int expected = 1;
             switch (kind) {
-            case REGULAR: WriteText(out, "older"); expected = 0; break;
+            case REGULAR:
+                WriteText(out, "older");
+                expected = 0;
+                break;
             case NONE: expected = 0; break;
             case FOLDER: MakeFolders(out); break;
             case FILE_LINK: fs::create_symlink(Join(outside, "target.txt"), out); break;
             case FOLDER_LINK: fs::create_directory_symlink(outside, out); break;
-            case READ_ONLY: WriteText(out, "keep me"); chmod(out.c_str(), 0444); break;
-            case FIFO: ASSERT_EQ(0, mkfifo(out.c_str(), 0644)); expected = command.streams; break;
-            case DEVICE: ASSERT_EQ(0, mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 7))); expected = command.device; break;
+            case READ_ONLY:
+                WriteText(out, "keep me");
+                chmod(out.c_str(), 0444);
+                break;
+            case FIFO:
+                ASSERT_EQ(0, mkfifo(out.c_str(), 0644));
+                expected = command.streams;
+                break;
+            case DEVICE:
+                ASSERT_EQ(0, mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 7)));
+                expected = command.device;
+                break;
             }
             Bytes drained;
             std::thread reader;
@@ -198,7 +211,10 @@ TEST_F(QdxpackSafety, EveryKindOfOutIsWrittenOrRefusedAndNeverLost)
             switch (kind) {
             case REGULAR: EXPECT_NE(TextBytes("older"), ReadBytes(out)); break;
             case NONE: EXPECT_TRUE(fs::is_regular_file(out)); break;
-            case FOLDER: EXPECT_TRUE(fs::is_directory(out)); EXPECT_TRUE(fs::is_empty(out)); break;
+            case FOLDER:
+                EXPECT_TRUE(fs::is_directory(out));
+                EXPECT_TRUE(fs::is_empty(out));
+                break;
             case FILE_LINK:
             case FOLDER_LINK:
                 EXPECT_TRUE(fs::is_symlink(out));
@@ -337,7 +353,9 @@ TEST_F(QdxpackSafety, TwoRunsOnOnePackLeaveASoundPackAndTouchNothingElse)
     WriteText(scratch / "precious.txt", "precious");
 
     int first = -100;
-    std::thread other([&] { first = RunProgram(QDXPACK_PROGRAM, {"create", "-q", payload, pack}, scratch.path(), 300); });
+    std::thread other([&] {
+        first = RunProgram(QDXPACK_PROGRAM, {"create", "-q", payload, pack}, scratch.path(), 300);
+    });
     int second = Qdxpack({"create", "-q", payload, pack});
     other.join();
     EXPECT_EQ(0, first);
@@ -496,8 +514,8 @@ TEST_F(QdxpackSafety, AnInterruptedCheckOrExtractLeavesNothingHalfDone)
     ASSERT_EQ(0, Qdxpack({"create", "-q", "--fast", payload, pack}));
     std::string temp = Temp();
     std::string out = scratch / "out";
-    for (const std::vector<std::string>& run : {std::vector<std::string>{"check", pack},
-                                                std::vector<std::string>{"extract", pack, out}}) {
+    for (const std::vector<std::string>& run :
+         {std::vector<std::string>{"check", pack}, std::vector<std::string>{"extract", pack, out}}) {
         SCOPED_TRACE(run[0]);
         int status = QdxpackInterrupted(run, SIGINT, 400);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
@@ -545,7 +563,11 @@ TEST_F(QdxpackSafety, NamesRoundTripThroughTheirCodePage)
         std::string stored;  // in the code page
     };
     const Case cases[] = {
-        {1252, "\xC3\x9C" "berblick.txt", "\xDC" "berblick.txt"},
+        {1252,
+         "\xC3\x9C"
+         "berblick.txt",
+         "\xDC"
+         "berblick.txt"},
         {932, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\x93\xFA\x96\x7B\x8C\xEA.txt"},
     };
     for (const Case& c : cases) {
@@ -623,12 +645,14 @@ TEST_F(QdxpackSafety, ListJsonParsesBack)
     std::string pack = scratch / "out.qdx";
     ASSERT_EQ(0, Qdxpack({"create", "-q", payload, pack}));
     std::string json = scratch / "list.json";
-    std::string command = std::string("'") + QDXPACK_PROGRAM + "' list --json '" + pack + "' > '" + json +
-                          "' && /usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                          "t=d[\"totals\"]; r=d[\"rows\"]; "
-                          "assert t[\"folders\"]==1 and t[\"files\"]==3 and len(r)==4, d; "
-                          "assert {x[\"name\"] for x in r}=={\"\\\\sub\",\"\\\\Installer.exe\",\"\\\\big.bin\",\"\\\\sub\\\\z.txt\"}, r; "
-                          "assert t[\"size\"]==sum(x[\"size\"] for x in r if x[\"kind\"]==\"file\"), d' '" + json + "'";
+    std::string command =
+        std::string("'") + QDXPACK_PROGRAM + "' list --json '" + pack + "' > '" + json +
+        "' && /usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+        "t=d[\"totals\"]; r=d[\"rows\"]; "
+        "assert t[\"folders\"]==1 and t[\"files\"]==3 and len(r)==4, d; "
+        "assert {x[\"name\"] for x in r}=={\"\\\\sub\",\"\\\\Installer.exe\",\"\\\\big.bin\",\"\\\\sub\\\\z.txt\"}, r; "
+        "assert t[\"size\"]==sum(x[\"size\"] for x in r if x[\"kind\"]==\"file\"), d' '" +
+        json + "'";
     EXPECT_EQ(0, RunProgram("/bin/sh", {"-c", command}, scratch.path(), 60, output))
         << std::string(ReadBytes(output).begin(), ReadBytes(output).end());
 }

@@ -33,13 +33,13 @@ const uint32_t MASKS_AT = 40;
 const uint32_t MASKS_SIZE = 12;
 
 // Compression values of the info headers.
-const uint32_t COMPRESS_NONE = 0;           // BI_RGB
-const uint32_t COMPRESS_RLE8 = 1;           // BI_RLE8, 8 bits a pixel, bottom-up only
-const uint32_t COMPRESS_RLE4 = 2;           // BI_RLE4, 4 bits a pixel, bottom-up only
-const uint32_t COMPRESS_BITFIELDS = 3;      // BI_BITFIELDS, 16 or 32 bits a pixel
-const uint32_t COMPRESS_JPEG = 4;           // BI_JPEG, only passed through to printers
-const uint32_t COMPRESS_PNG = 5;            // BI_PNG, likewise
-const uint32_t COMPRESS_ALPHABITFIELDS = 6; // Windows CE only
+const uint32_t COMPRESS_NONE = 0;            // BI_RGB
+const uint32_t COMPRESS_RLE8 = 1;            // BI_RLE8, 8 bits a pixel, bottom-up only
+const uint32_t COMPRESS_RLE4 = 2;            // BI_RLE4, 4 bits a pixel, bottom-up only
+const uint32_t COMPRESS_BITFIELDS = 3;       // BI_BITFIELDS, 16 or 32 bits a pixel
+const uint32_t COMPRESS_JPEG = 4;            // BI_JPEG, only passed through to printers
+const uint32_t COMPRESS_PNG = 5;             // BI_PNG, likewise
+const uint32_t COMPRESS_ALPHABITFIELDS = 6;  // Windows CE only
 
 // The phrase returned by the last call on this thread.
 thread_local char said[200];
@@ -147,22 +147,21 @@ const char* SignatureProblem(const unsigned char* bytes, size_t length)
     case CORE_HEADER_SIZE:
     case INFO_HEADER_SIZE:
     case V4_HEADER_SIZE:
-    case V5_HEADER_SIZE:
-        break;
+    case V5_HEADER_SIZE: break;
     case 16:
-    case 64:
-        return Say("has an OS/2 2.x header (%u bytes), which LoadImageA does not load", size);
+    case 64: return Say("has an OS/2 2.x header (%u bytes), which LoadImageA does not load", size);
     case 52:
     case 56:
-        return Say("has a %u-byte header, which LoadImageA does not load; save it with a 40-, "
-                   "108- or 124-byte one", size);
-    default:
-        return Say("has a header size of %s bytes, which no bitmap has", Grouped(size).text);
+        return Say(
+            "has a %u-byte header, which LoadImageA does not load; save it with a 40-, "
+            "108- or 124-byte one",
+            size);
+    default: return Say("has a header size of %s bytes, which no bitmap has", Grouped(size).text);
     }
     uint64_t headersEnd = FILE_HEADER_SIZE + uint64_t(size);
     if (length < headersEnd) {
-        return Say("is cut short: its headers need %s bytes, the file holds %s",
-                   Grouped(headersEnd).text, Grouped(length).text);
+        return Say("is cut short: its headers need %s bytes, the file holds %s", Grouped(headersEnd).text,
+                   Grouped(length).text);
     }
     return nullptr;
 }
@@ -173,12 +172,9 @@ const char* FormatProblem(const Header& header)
 {
     if (header.planes != 1) return Say("has %s planes; a bitmap has 1", Grouped(header.planes).text);
     switch (header.compression) {
-    case COMPRESS_JPEG:
-        return "holds a JPEG (BI_JPEG), which LoadImageA does not show";
-    case COMPRESS_PNG:
-        return "holds a PNG (BI_PNG), which LoadImageA does not show";
-    case COMPRESS_ALPHABITFIELDS:
-        return "uses BI_ALPHABITFIELDS, which only Windows CE loads";
+    case COMPRESS_JPEG: return "holds a JPEG (BI_JPEG), which LoadImageA does not show";
+    case COMPRESS_PNG: return "holds a PNG (BI_PNG), which LoadImageA does not show";
+    case COMPRESS_ALPHABITFIELDS: return "uses BI_ALPHABITFIELDS, which only Windows CE loads";
     }
     uint32_t bits = header.bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
@@ -188,8 +184,7 @@ const char* FormatProblem(const Header& header)
         return Say("has %u bits per pixel in an OS/2 1.x header, which allows 1, 4, 8 or 24", bits);
     }
     switch (header.compression) {
-    case COMPRESS_NONE:
-        return nullptr;
+    case COMPRESS_NONE: return nullptr;
     case COMPRESS_RLE8:
         if (bits == 8) return nullptr;
         return Say("is RLE8-compressed with %u bits per pixel; RLE8 needs 8", bits);
@@ -206,8 +201,8 @@ const char* FormatProblem(const Header& header)
 // Null when the size is one a splash picture may have.
 const char* SizeProblem(const Header& header)
 {
-    if (header.width <= 0) return Say("is %lld pixels wide; the width must be positive",
-                                      static_cast<long long>(header.width));
+    if (header.width <= 0)
+        return Say("is %lld pixels wide; the width must be positive", static_cast<long long>(header.width));
     if (header.height == 0) return "is 0 pixels high";
     bool compressed = header.compression == COMPRESS_RLE8 || header.compression == COMPRESS_RLE4;
     if (header.height < 0 && compressed) {
@@ -215,16 +210,16 @@ const char* SizeProblem(const Header& header)
     }
     int64_t height = header.height < 0 ? -header.height : header.height;
     if (header.width > MAX_BITMAP_SIDE) {
-        return Say("is %s pixels wide; a splash picture may be at most %s",
-                   Grouped(uint64_t(header.width)).text, Grouped(MAX_BITMAP_SIDE).text);
+        return Say("is %s pixels wide; a splash picture may be at most %s", Grouped(uint64_t(header.width)).text,
+                   Grouped(MAX_BITMAP_SIDE).text);
     }
     if (height > MAX_BITMAP_SIDE) {
-        return Say("is %s pixels high; a splash picture may be at most %s",
-                   Grouped(uint64_t(height)).text, Grouped(MAX_BITMAP_SIDE).text);
+        return Say("is %s pixels high; a splash picture may be at most %s", Grouped(uint64_t(height)).text,
+                   Grouped(MAX_BITMAP_SIDE).text);
     }
     if (header.width * height > MAX_BITMAP_PIXELS) {
-        return Say("has %s pixels; a splash picture may have at most %s",
-                   Grouped(uint64_t(header.width * height)).text, Grouped(MAX_BITMAP_PIXELS).text);
+        return Say("has %s pixels; a splash picture may have at most %s", Grouped(uint64_t(header.width * height)).text,
+                   Grouped(MAX_BITMAP_PIXELS).text);
     }
     return nullptr;
 }
@@ -285,8 +280,8 @@ const char* LayoutProblem(const unsigned char* bytes, size_t length, const Heade
         return Say("has its pixels start at byte %s, inside its headers", Grouped(header.pixelOffset).text);
     }
     if (header.pixelOffset >= length) {
-        return Say("has its pixels start at byte %s, past its end (%s bytes)",
-                   Grouped(header.pixelOffset).text, Grouped(length).text);
+        return Say("has its pixels start at byte %s, past its end (%s bytes)", Grouped(header.pixelOffset).text,
+                   Grouped(length).text);
     }
     uint64_t held = length - header.pixelOffset;
     uint64_t needed = header.imageSize;
@@ -299,8 +294,8 @@ const char* LayoutProblem(const unsigned char* bytes, size_t length, const Heade
         needed = rowSize * rows;
     }
     if (needed > held) {
-        return Say("is cut short: the header says %s bytes of pixels, the file holds %s",
-                   Grouped(needed).text, Grouped(held).text);
+        return Say("is cut short: the header says %s bytes of pixels, the file holds %s", Grouped(needed).text,
+                   Grouped(held).text);
     }
     return nullptr;
 }

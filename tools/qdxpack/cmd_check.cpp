@@ -119,7 +119,8 @@ struct Checker {
         }
         // The copy is written through its own stream, by path.
         source.Close();
-        if (CopyStoredEntry(source.path().c_str(), pack, static_cast<int32_t>(position), row.size) != EXTRACT_COMPLETE) {
+        if (CopyStoredEntry(source.path().c_str(), pack, static_cast<int32_t>(position), row.size) !=
+            EXTRACT_COMPLETE) {
             Problem("file", row, "cannot copy the stored entry to a scratch file");
             return;
         }
@@ -187,7 +188,8 @@ int CheckLauncherFolder(const std::string& dir)
         fprintf(stderr, "qdxpack: warning: %s: its digest slot is empty: it runs any Pack.qdx beside it\n",
                 ShowName(setup).c_str());
     } else {
-        matches = MatchesVouched(pack, launcher.slot.pack, "the launcher will unpack nothing and end with exit code 13");
+        matches =
+            MatchesVouched(pack, launcher.slot.pack, "the launcher will unpack nothing and end with exit code 13");
         static const unsigned char NO_DIGEST[SHA256_BYTES] = {};
         if (memcmp(launcher.slot.picture, NO_DIGEST, SHA256_BYTES) != 0) {
             showsPicture = MatchesVouched(picture, launcher.slot.picture, "the launcher will show no picture");

@@ -53,7 +53,7 @@ struct TreeEntry {
     std::string relative;    // "dir/file", as found here, for patterns and messages
     std::string path;        // where it is on this system
     bool folder;
-    FileFacts facts;         // as the walk saw it, links not followed
+    FileFacts facts;  // as the walk saw it, links not followed
 };
 
 // What the walk needs besides the tree: the PACK it must not read, and a
@@ -75,7 +75,7 @@ bool MatchesPattern(const char* pattern, const char* text)
         if (*pattern == '*') {
             while (pattern[1] == '*') ++pattern;
             if (pattern[1] == '\0') return true;
-            for (const char* rest = text; ; ++rest) {
+            for (const char* rest = text;; ++rest) {
                 if (MatchesPattern(pattern + 1, rest)) return true;
                 if (*rest == '\0') return false;
             }
@@ -130,8 +130,7 @@ void Refuse(Walk* walk, const std::string& path, const std::string& problem)
 
 // Gathers every folder and file below folder into walk->entries; reports
 // each thing that cannot go into a pack and counts it.
-void WalkTree(const std::string& folder, const std::string& storedPrefix, const std::string& relativePrefix,
-              Walk* walk)
+void WalkTree(const std::string& folder, const std::string& storedPrefix, const std::string& relativePrefix, Walk* walk)
 {
     bool besidePack = SameFile(LookAt(folder.c_str(), true), walk->packFolder);
     std::vector<FolderEntry> listed;
@@ -161,8 +160,9 @@ void WalkTree(const std::string& folder, const std::string& storedPrefix, const 
             continue;
         }
         if (facts.kind != KIND_REGULAR && facts.kind != KIND_FOLDER) {
-            Refuse(walk, path, facts.kind == KIND_MISSING ? "vanished while the folder was read"
-                                                          : "is not a regular file or folder");
+            Refuse(
+                walk, path,
+                facts.kind == KIND_MISSING ? "vanished while the folder was read" : "is not a regular file or folder");
             continue;
         }
         std::string stored;
@@ -371,7 +371,8 @@ int CreatePack(const char* dirOperand, const char* pack, bool installerRequired)
     if (!FinishOutput(&output)) return EXIT_FAILED;
     if (!options.quiet) {
         for (const std::string& grown : totals.grown) {
-            fprintf(stderr, "qdxpack: warning: %s grew when packed (compressed already?); the format has no stored mode\n",
+            fprintf(stderr,
+                    "qdxpack: warning: %s grew when packed (compressed already?); the format has no stored mode\n",
                     ShowName(grown).c_str());
         }
         fprintf(stderr, "%s: %llu %s, %llu %s, %s from %s (%s)\n", ShowName(pack).c_str(),

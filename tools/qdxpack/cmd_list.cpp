@@ -94,11 +94,13 @@ void PrintJson(const char* path, const std::vector<ListedRow>& rows, int folders
         printf("%s\n  {\"kind\": \"%s\", \"name\": %s, \"offset\": %lu, \"stored\": %lu, \"size\": ", i ? "," : "",
                row.kind, row.json.c_str(), static_cast<unsigned long>(row.offset),
                static_cast<unsigned long>(row.stored));
-        if (row.sized) printf("%lu}", static_cast<unsigned long>(row.size));
-        else printf("null}");
+        if (row.sized)
+            printf("%lu}", static_cast<unsigned long>(row.size));
+        else
+            printf("null}");
     }
-    printf("],\n \"totals\": {\"folders\": %d, \"files\": %d, \"stored\": %llu, \"size\": %llu}}\n", folders,
-           files, static_cast<unsigned long long>(stored), static_cast<unsigned long long>(uncompressed));
+    printf("],\n \"totals\": {\"folders\": %d, \"files\": %d, \"stored\": %llu, \"size\": %llu}}\n", folders, files,
+           static_cast<unsigned long long>(stored), static_cast<unsigned long long>(uncompressed));
 }
 
 }  // namespace
@@ -123,7 +125,8 @@ int RunList(const char* command, int operandCount, char** operands)
         int64_t position = 0;
         const char* problem = nullptr;
         uint32_t size = 0;
-        bool sized = LocateEntry(tables, *row, &position, &problem) && ReadAnnouncedSize(pack, position, row->size, &size);
+        bool sized =
+            LocateEntry(tables, *row, &position, &problem) && ReadAnnouncedSize(pack, position, row->size, &size);
         if (!sized) {
             ++damaged;
             if (problem == nullptr) problem = "entry shorter than its length field";

@@ -82,9 +82,10 @@ int LayOut(const std::string& outdir, const char* payload, const std::vector<uns
     if (facts.isSigned) {
         if (memcmp(facts.slot.pack, packDigest, SHA256_BYTES) != 0 ||
             memcmp(facts.slot.picture, pictureDigest, SHA256_BYTES) != 0) {
-            ReportFileError(launcherName, (std::string(SIGNED_LAUNCHER_REFUSED) +
-                                           "; its slot names another Pack.qdx or setup.bmp than those now in " +
-                                           ShowName(outdir)).c_str());
+            ReportFileError(launcherName,
+                            (std::string(SIGNED_LAUNCHER_REFUSED) +
+                             "; its slot names another Pack.qdx or setup.bmp than those now in " + ShowName(outdir))
+                                .c_str());
             return EXIT_FAILED;
         }
     } else {
@@ -163,7 +164,8 @@ int RunShip(const char* command, int operandCount, char** operands)
     int laidOut = LayOut(outdir, payload, picture, &launcher, facts, launcherName);
     // A folder this run made holds nothing of a run that failed.
     if (laidOut != EXIT_SUCCEEDED && !exists) {
-        for (const char* name : {"Pack.qdx", "setup.bmp", "setup.exe"}) remove((outdir + PATH_SEPARATOR + name).c_str());
+        for (const char* name : {"Pack.qdx", "setup.bmp", "setup.exe"})
+            remove((outdir + PATH_SEPARATOR + name).c_str());
         std::error_code ignored;
         std::filesystem::remove(outdir, ignored);  // only when empty
     }

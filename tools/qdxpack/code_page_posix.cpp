@@ -32,9 +32,8 @@ const IconvName ICONV_NAMES[] = {
     {936, "GBK"},     // with 0x80 as the euro sign, as in Windows.
     {949, "UHC"},     // Unified Hangul Code.
     {950, "BIG5"},    // glibc's Big5 carries Windows' euro and ETEN rows.
-    {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"},
-    {1253, "CP1253"}, {1254, "CP1254"}, {1255, "CP1255"},
-    {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"},
+    {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"},
+    {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"},
 };
 
 // Where Windows' table and glibc's part: a character glibc lacks, or one
@@ -49,8 +48,7 @@ const WindowsSpelling WINDOWS_SPELLINGS[] = {
     {1255, 0x05BA, "\xCA"},     // Hebrew point holam haser for vav
     {950, 0x2550, "\xF9\xF9"},  // box drawings: Windows writes the ETEN row,
     {950, 0x255E, "\xF9\xE9"},  // glibc the A2 row; both read either
-    {950, 0x2561, "\xF9\xEB"},
-    {950, 0x256A, "\xF9\xEA"},
+    {950, 0x2561, "\xF9\xEB"}, {950, 0x256A, "\xF9\xEA"},
 };
 
 const std::size_t MAX_CHARACTER_BYTES = 2;  // double-byte code pages at most
@@ -210,8 +208,7 @@ void AppendUtf8(char32_t codePoint, std::string* out)
 // Reads one character of the code page at bytes[*at]: the shortest run of
 // bytes that is a whole character. Advances *at past it and gives its code
 // point; false when no run is a character allowed in a name.
-bool ReadCodePageCharacter(const Converters& converters, const std::string& bytes, std::size_t* at,
-                           char32_t* codePoint)
+bool ReadCodePageCharacter(const Converters& converters, const std::string& bytes, std::size_t* at, char32_t* codePoint)
 {
     std::size_t start = *at;
     const WindowsSpelling* windows = SpellingAt(converters.codePage, bytes, start);
@@ -239,8 +236,8 @@ bool ReadCodePageCharacter(const Converters& converters, const std::string& byte
 
 // Spells one character in the code page, checking that the spelling reads
 // back as exactly that character.
-bool WriteCodePageCharacter(const Converters& converters, const char* utf8, std::size_t length,
-                            char32_t codePoint, std::string* out)
+bool WriteCodePageCharacter(const Converters& converters, const char* utf8, std::size_t length, char32_t codePoint,
+                            std::string* out)
 {
     if (!IsNameCharacter(codePoint)) return false;
     std::string spelling;
@@ -319,8 +316,10 @@ std::string UpperCaseUtf8(const std::string& utf8)
         char spelt[MB_LEN_MAX];
         std::mbstate_t writing = {};
         std::size_t written = wcrtomb(spelt, static_cast<wchar_t>(towupper_l(character, unicode)), &writing);
-        if (written == static_cast<std::size_t>(-1)) upper.append(at, used);
-        else upper.append(spelt, written);
+        if (written == static_cast<std::size_t>(-1))
+            upper.append(at, used);
+        else
+            upper.append(spelt, written);
         at += used;
     }
     uselocale(previous);

@@ -17,7 +17,7 @@ struct Command {
     const char* arguments;  // operand synopsis, e.g. "IN OUT"
     const char* summary;    // one line for the command list
     CommandHandler handler;
-    const char* help;       // the text after the synopsis in "qdxpack help NAME"
+    const char* help;  // the text after the synopsis in "qdxpack help NAME"
 };
 
 int RunCompress(const char* command, int operandCount, char** operands);

@@ -20,8 +20,9 @@ bool StoreName(const std::string& name, const std::string& storedPrefix, int cod
     if (ascii) {
         spelt = name;
     } else if (codePage == 0) {
-        *problem = "cannot be packed: its name has letters outside ASCII; give the code page of the Windows it "
-                   "will run on, for example --codepage 1252";
+        *problem =
+            "cannot be packed: its name has letters outside ASCII; give the code page of the Windows it "
+            "will run on, for example --codepage 1252";
         return false;
     } else if (!Utf8ToCodePage(codePage, name, &spelt)) {
         *problem = "cannot be packed: its name has a letter that code page " + std::to_string(codePage) +

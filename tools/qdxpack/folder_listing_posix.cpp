@@ -15,7 +15,8 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries)
         struct stat info;
         std::string path = folder + "/" + entry->d_name;
         bool known = lstat(path.c_str(), &info) == 0;
-        entries->push_back({entry->d_name, entry->d_name, known && S_ISDIR(info.st_mode), known && S_ISLNK(info.st_mode)});
+        entries->push_back(
+            {entry->d_name, entry->d_name, known && S_ISDIR(info.st_mode), known && S_ISLNK(info.st_mode)});
     }
     closedir(listing);
     return true;

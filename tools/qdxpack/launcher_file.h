@@ -11,10 +11,10 @@
 
 // What a launcher program holds, as far as ship and check need to know.
 struct LauncherFile {
-    size_t slotOffset;       // where the digest slot starts in the file
-    size_t checksumOffset;   // where the PE checksum field stands
-    bool isSigned;           // an Authenticode signature is attached
-    DigestSlot slot;         // the slot as it stands
+    size_t slotOffset;      // where the digest slot starts in the file
+    size_t checksumOffset;  // where the PE checksum field stands
+    bool isSigned;          // an Authenticode signature is attached
+    DigestSlot slot;        // the slot as it stands
 };
 
 // Reads program's PE headers and finds its digest slot, which must stand

@@ -21,8 +21,8 @@ const Command COMMANDS[] = {
     {"list", "[--json] [--codepage N] PACK", "list the rows of PACK with sizes and ratios", RunList, LIST_HELP},
     {"check", "[--codepage N] PACK|DIR", "check every name and decode every entry of PACK, or a launcher folder",
      RunCheck, CHECK_HELP},
-    {"extract", "[--force] [--codepage N] PACK DIR", "unpack PACK into DIR exactly as the launcher would",
-     RunExtract, EXTRACT_HELP},
+    {"extract", "[--force] [--codepage N] PACK DIR", "unpack PACK into DIR exactly as the launcher would", RunExtract,
+     EXTRACT_HELP},
 };
 const int COMMAND_COUNT = static_cast<int>(sizeof COMMANDS / sizeof COMMANDS[0]);
 
@@ -114,13 +114,20 @@ bool Takes(const OptionRow& option, const char* command)
 // Stores one option's value; a usage error when it is not one.
 int StoreOption(const char* command, const char* name, const char* value)
 {
-    if (strcmp(name, "--fast") == 0) options.fast = true;
-    else if (strcmp(name, "-q") == 0) options.quiet = true;
-    else if (strcmp(name, "--json") == 0) options.json = true;
-    else if (strcmp(name, "--force") == 0) options.force = true;
-    else if (strcmp(name, "--exclude") == 0) options.excludes.push_back(value);
-    else if (strcmp(name, "--splash") == 0) options.splash = value;
-    else if (strcmp(name, "--launcher") == 0) options.launcher = value;
+    if (strcmp(name, "--fast") == 0)
+        options.fast = true;
+    else if (strcmp(name, "-q") == 0)
+        options.quiet = true;
+    else if (strcmp(name, "--json") == 0)
+        options.json = true;
+    else if (strcmp(name, "--force") == 0)
+        options.force = true;
+    else if (strcmp(name, "--exclude") == 0)
+        options.excludes.push_back(value);
+    else if (strcmp(name, "--splash") == 0)
+        options.splash = value;
+    else if (strcmp(name, "--launcher") == 0)
+        options.launcher = value;
     else if (strcmp(name, "--codepage") == 0) {
         char* end = nullptr;
         long number = strtol(value, &end, 10);

@@ -18,8 +18,8 @@ struct Output {
 
 // Which OUT a command takes.
 enum OutputKinds {
-    OUTPUT_FILES_ONLY,    // a regular file or none: packs
-    OUTPUT_STREAMS_TOO    // also "-", a device or a FIFO
+    OUTPUT_FILES_ONLY,  // a regular file or none: packs
+    OUTPUT_STREAMS_TOO  // also "-", a device or a FIFO
 };
 
 // Opens OUT for writing. Refused, with a message naming OUT and the reason:

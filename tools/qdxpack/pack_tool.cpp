@@ -28,7 +28,8 @@ FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables)
 {
     tables->packLength = StreamLength(pack);
     const char* problem = nullptr;
-    if (tables->packLength < 0) problem = "cannot be measured";
+    if (tables->packLength < 0)
+        problem = "cannot be measured";
     else if (!ReadPackTable(pack, tables->packLength, &tables->folders, &problem)) {
         problem = problem != nullptr ? problem : "damaged folder table";
     } else if (!ReadPackTable(pack, tables->packLength, &tables->files, &problem)) {
@@ -60,9 +61,7 @@ int LocateEntry(const PackTables& tables, const PackEntry& row, int64_t* positio
     return 1;
 }
 
-ScratchFile::ScratchFile() : stream_(nullptr)
-{
-}
+ScratchFile::ScratchFile() : stream_(nullptr) {}
 
 ScratchFile::~ScratchFile()
 {
@@ -115,8 +114,13 @@ void MoveFollowed(uint64_t bytes)
 }  // namespace
 
 Progress::Progress(const char* verb, uint64_t totalFiles, uint64_t totalBytes)
-    : shown_(StderrIsTerminal() && !options.quiet), verb_(verb), totalFiles_(totalFiles), totalBytes_(totalBytes),
-      files_(0), bytes_(0), shownBytes_(0)
+    : shown_(StderrIsTerminal() && !options.quiet),
+      verb_(verb),
+      totalFiles_(totalFiles),
+      totalBytes_(totalBytes),
+      files_(0),
+      bytes_(0),
+      shownBytes_(0)
 {
 }
 
@@ -260,10 +264,14 @@ std::string ShowStored(const PackEntry& row)
 std::string FormatSize(uint64_t bytes)
 {
     char text[32];
-    if (bytes < 10000) snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-    else if (bytes < 10000000) snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
-    else if (bytes < 10000000000ull) snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    else snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    if (bytes < 10000)
+        snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else if (bytes < 10000000)
+        snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
+    else if (bytes < 10000000000ull)
+        snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    else
+        snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
     return text;
 }
 

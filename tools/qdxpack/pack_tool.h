@@ -7,7 +7,6 @@
 
 #include "pack/pack_reader.h"
 
-
 // A pack's two tables and the facts about the file around them.
 struct PackTables {
     PackEntryList folders;

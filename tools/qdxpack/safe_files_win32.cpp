@@ -48,9 +48,12 @@ FileFacts FactsOfHandle(HANDLE file)
     facts.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     facts.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) facts.kind = KIND_LINK;
-    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) facts.kind = KIND_FOLDER;
-    else facts.kind = KIND_REGULAR;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        facts.kind = KIND_LINK;
+    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        facts.kind = KIND_FOLDER;
+    else
+        facts.kind = KIND_REGULAR;
     return facts;
 }
 
@@ -138,8 +141,10 @@ FILE* OpenAsWalked(const char* path, const FileFacts& expected, uint64_t* size, 
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
     FILE* stream = descriptor >= 0 ? _fdopen(descriptor, "rb") : nullptr;
     if (stream == nullptr) {
-        if (descriptor >= 0) _close(descriptor);
-        else CloseHandle(file);
+        if (descriptor >= 0)
+            _close(descriptor);
+        else
+            CloseHandle(file);
         *problem = "cannot be read";
         return nullptr;
     }
@@ -161,9 +166,9 @@ FILE* CreatePartFile(const std::string& target, std::string* path, std::string* 
         random[6] = '\0';
         std::string candidate = FolderOf(target) + "\\." + NameOf(target) + "." + random + ".part";
         // Shared for deletion, so that an interrupt can remove it while it is open.
-        HANDLE file = CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
+        HANDLE file =
+            CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
             *problem = "cannot be written here: " + WindowsWords(GetLastError());
@@ -172,8 +177,10 @@ FILE* CreatePartFile(const std::string& target, std::string* path, std::string* 
         int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
         FILE* stream = descriptor >= 0 ? _fdopen(descriptor, "w+b") : nullptr;
         if (stream == nullptr) {
-            if (descriptor >= 0) _close(descriptor);
-            else CloseHandle(file);
+            if (descriptor >= 0)
+                _close(descriptor);
+            else
+                CloseHandle(file);
             DeleteFileA(candidate.c_str());
             *problem = "cannot be written here";
             return nullptr;
@@ -226,5 +233,3 @@ void CatchInterrupts()
 {
     SetConsoleCtrlHandler(OnInterrupt, TRUE);
 }
-
-

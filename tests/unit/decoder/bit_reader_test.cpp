@@ -58,8 +58,8 @@ TEST_P(BitReaderTest, DeliversBitsInOrder)
     for (size_t i = 0; i < c.requests.size(); ++i) {
         const Request& r = c.requests[i];
         SCOPED_TRACE("request " + std::to_string(i));
-        const uint32_t got = r.width == 0 ? static_cast<uint32_t>(reader.ReadBit(stream))
-                                          : reader.ReadBits(stream, r.width);
+        const uint32_t got =
+            r.width == 0 ? static_cast<uint32_t>(reader.ReadBit(stream)) : reader.ReadBits(stream, r.width);
         EXPECT_EQ(got, r.value);
         EXPECT_EQ(reader.bitsLeft, r.bitsLeft);
         EXPECT_EQ(ftell(stream), r.bytesFetched);
@@ -67,8 +67,7 @@ TEST_P(BitReaderTest, DeliversBitsInOrder)
     fclose(stream);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BitReaderTest, ::testing::ValuesIn(READER_CASES),
-                         codec_testing::CaseName<ReaderCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, BitReaderTest, ::testing::ValuesIn(READER_CASES), codec_testing::CaseName<ReaderCase>);
 
 TEST(BitReaderReset, DropsTheUnreadBitsOfTheLastByte)
 {

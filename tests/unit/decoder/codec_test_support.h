@@ -50,13 +50,13 @@ Bytes CompressBytes(const testing_support::ScratchFolder& scratch, const Bytes& 
 
 // One code of a stream as the decoder met it.
 struct TracedCode {
-    uint64_t bitOffset;   // of the code's flag bit, from the start of the file
+    uint64_t bitOffset;  // of the code's flag bit, from the start of the file
     int32_t code;
-    int32_t codeWidth;    // the width it was read with
-    int32_t entryCount;   // before its dictionary step
-    int32_t length;       // of its string
-    uint64_t produced;    // bytes before it
-    bool reusedEntry;     // its step gave the least recent entry a new string
+    int32_t codeWidth;        // the width it was read with
+    int32_t entryCount;       // before its dictionary step
+    int32_t length;           // of its string
+    uint64_t produced;        // bytes before it
+    bool reusedEntry;         // its step gave the least recent entry a new string
     int32_t longestNameable;  // longest match here that the width can name, -1 without the input
 };
 

@@ -58,9 +58,9 @@ void ExpectSoundOutcome(const DecodeOutcome& outcome, const Bytes& compressed)
 
 Bytes SmallFile(const ScratchFolder& scratch)
 {
-    return CompressBytes(scratch, testing_support::TextBytes(
-                                      "Setup unpacks the pack into a fresh folder, starts the installer, waits "
-                                      "for it to end and removes the folder again. Setup unpacks the pack."));
+    return CompressBytes(
+        scratch, testing_support::TextBytes("Setup unpacks the pack into a fresh folder, starts the installer, waits "
+                                            "for it to end and removes the folder again. Setup unpacks the pack."));
 }
 
 TEST(DamagedStream, TruncationAtEveryByteFailsWithoutDestination)
@@ -70,7 +70,8 @@ TEST(DamagedStream, TruncationAtEveryByteFailsWithoutDestination)
     uint64_t lastOffset = 0;
     for (size_t length = 0; length < whole.size(); ++length) {
         SCOPED_TRACE("kept " + std::to_string(length) + " of " + std::to_string(whole.size()) + " bytes");
-        const DecodeOutcome outcome = DecodeBytes(scratch, Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
+        const DecodeOutcome outcome =
+            DecodeBytes(scratch, Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
         EXPECT_EQ(outcome.result, 0);
         EXPECT_FALSE(outcome.destinationExists);
         if (length < 4) {

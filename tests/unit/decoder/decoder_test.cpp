@@ -90,8 +90,8 @@ std::vector<FailureCase> FailureCases()
         {"index_names_an_entry_not_yet_made", CodeWriter().Literal('a').Literal('b').Index(1, 1).Finish(4),
          DECODE_CODE_OUTSIDE_FORMAT, 257, 257, 2},
         {"index_at_wider_width_beyond_entry_count",
-         CodeWriter().Literal('a').Literal('b').Index(0, 1).Index(3, 2).Finish(9), DECODE_CODE_OUTSIDE_FORMAT, 259,
-         259, 4},
+         CodeWriter().Literal('a').Literal('b').Index(0, 1).Index(3, 2).Finish(9), DECODE_CODE_OUTSIDE_FORMAT, 259, 259,
+         4},
         {"stream_ends_before_size", Hex("07 00 00 00 30 98 AA"), DECODE_INPUT_ENDED, 255, 261, 6},
         {"length_without_codes", Hex("FF FF FF FF"), DECODE_INPUT_ENDED, 257, 256, 0},
     };
@@ -249,12 +249,21 @@ struct TextCase {
 };
 
 const TextCase TEXT_CASES[] = {
-    {"code_outside_format", {DECODE_CODE_OUTSIDE_FORMAT, 4351, 300, 1234, 5000, 0, 0}, 128,
-     "damaged: code 4351 names no entry in use (entry count 300) at output offset 1234", 1},
-    {"input_ended", {DECODE_INPUT_ENDED, 4351, 4096, 77, 5000, 0, 0}, 128,
-     "truncated: the code stream ends at output offset 77 of 5000 (entry count 4096)", 1},
-    {"too_short", {DECODE_SOURCE_TOO_SHORT, 0, 0, 0, 0, 3, 0}, 128,
-     "too short for a compressed file (3 bytes, the length field needs 4)", 1},
+    {"code_outside_format",
+     {DECODE_CODE_OUTSIDE_FORMAT, 4351, 300, 1234, 5000, 0, 0},
+     128,
+     "damaged: code 4351 names no entry in use (entry count 300) at output offset 1234",
+     1},
+    {"input_ended",
+     {DECODE_INPUT_ENDED, 4351, 4096, 77, 5000, 0, 0},
+     128,
+     "truncated: the code stream ends at output offset 77 of 5000 (entry count 4096)",
+     1},
+    {"too_short",
+     {DECODE_SOURCE_TOO_SHORT, 0, 0, 0, 0, 3, 0},
+     128,
+     "too short for a compressed file (3 bytes, the length field needs 4)",
+     1},
     {"cut_to_the_buffer", {DECODE_CODE_OUTSIDE_FORMAT, 4351, 300, 1234, 5000, 0, 0}, 13, "damaged: cod", 0},
 };
 
@@ -269,7 +278,6 @@ TEST_P(FailureTextTest, NamesWhatIsWrongWithinTheBuffer)
     for (size_t i = c.bufferSize; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << "written past the buffer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailureTextTest, ::testing::ValuesIn(TEXT_CASES),
-                         codec_testing::CaseName<TextCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, FailureTextTest, ::testing::ValuesIn(TEXT_CASES), codec_testing::CaseName<TextCase>);
 
 }  // namespace

@@ -255,7 +255,8 @@ TEST_P(AddExtensionsTest, AddsOnlyMissingExtensionsWithinTheBound)
     }
     EXPECT_EQ(RecencyList(), expectedRecency);
     for (char b : std::string(c.string) + c.existing) {
-        const bool shouldExist = added.find(b) != std::string::npos || std::string(c.existing).find(b) != std::string::npos;
+        const bool shouldExist =
+            added.find(b) != std::string::npos || std::string(c.existing).find(b) != std::string::npos;
         EXPECT_EQ(FindChild(x, b) != NO_ENTRY, shouldExist) << "byte " << b;
     }
     EXPECT_EQ(CheckDictionary(), "");
@@ -283,8 +284,8 @@ struct WidthCase {
 TEST(WidthRule, GrowsOneBitWhenStringEntriesReachTheThreshold)
 {
     const WidthCase cases[] = {
-        {256, 1, 1},   {257, 1, 1},  {258, 1, 2},   {259, 1, 2},     {259, 2, 2},   {260, 2, 3},
-        {4096, 1, 2},  {4096, 5, 6}, {2303, 11, 11}, {2304, 11, 12}, {4096, 11, 12}, {4096, 12, 12},
+        {256, 1, 1},  {257, 1, 1},  {258, 1, 2},    {259, 1, 2},    {259, 2, 2},    {260, 2, 3},
+        {4096, 1, 2}, {4096, 5, 6}, {2303, 11, 11}, {2304, 11, 12}, {4096, 11, 12}, {4096, 12, 12},
     };
     for (const WidthCase& c : cases) {
         ResetDictionary();
@@ -381,8 +382,10 @@ TEST_F(FullDictionary, LeastRecentEntryIsNeverItsOwnChild)
     memcpy(&indexBefore, &dictionaryIndex, sizeof indexBefore);
     const int32_t string[2] = {b, (b + 1) % 256};
     AddExtensions(string, 2, head, static_cast<int32_t>(StringOf(head).size()));
-    EXPECT_EQ(memcmp(&before, &dictionary, sizeof before), 0) << "a full dictionary changed for prevCode == recencyHead";
-    EXPECT_EQ(memcmp(&indexBefore, &dictionaryIndex, sizeof indexBefore), 0) << "the child index changed for prevCode == recencyHead";
+    EXPECT_EQ(memcmp(&before, &dictionary, sizeof before), 0)
+        << "a full dictionary changed for prevCode == recencyHead";
+    EXPECT_EQ(memcmp(&indexBefore, &dictionaryIndex, sizeof indexBefore), 0)
+        << "the child index changed for prevCode == recencyHead";
 }
 
 TEST_F(FullDictionary, ReuseKeepsTheTreeWhileWidthCatchesUpToTwelve)
@@ -456,7 +459,10 @@ TEST(DictionaryCheck, ReportsEachKindOfDamage)
              dictionaryIndex.childBits[n][b / 64] |= uint64_t(1) << (b % 64);
          }},
         {"child bit cleared", "child bits differ",
-         [](int32_t n) { const int32_t b = dictionary.byteValue[n]; dictionaryIndex.childBits[dictionary.parent[n]][b / 64] &= ~(uint64_t(1) << (b % 64)); }},
+         [](int32_t n) {
+             const int32_t b = dictionary.byteValue[n];
+             dictionaryIndex.childBits[dictionary.parent[n]][b / 64] &= ~(uint64_t(1) << (b % 64));
+         }},
         {"two children under one byte", "two children of one parent share a byte",
          [](int32_t n) {
              const int32_t other = n + 1;
@@ -465,7 +471,9 @@ TEST(DictionaryCheck, ReportsEachKindOfDamage)
          }},
         {"recency link broken", "recencyPrev does not match", [](int32_t n) { dictionary.recencyPrev[n] = n; }},
         {"length not recorded", "recorded string length differs",
-         [](int32_t n) { dictionaryIndex.stringLength[n] = static_cast<uint8_t>(dictionaryIndex.stringLength[n] + 1); }},
+         [](int32_t n) {
+             dictionaryIndex.stringLength[n] = static_cast<uint8_t>(dictionaryIndex.stringLength[n] + 1);
+         }},
         {"literal changed", "literal entry changed", [](int32_t) { dictionary.byteValue['q'] = 'r'; }},
     };
     for (int keep = 0; keep < 2; ++keep) {
@@ -477,7 +485,8 @@ TEST(DictionaryCheck, ReportsEachKindOfDamage)
             ResetCodeStep(&step);
             int32_t buffer[MAX_STRING_LENGTH];
             for (int i = 0; i < 20000; ++i) {
-                TakeCode(&step, static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount)), buffer);
+                TakeCode(&step, static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount)),
+                         buffer);
             }
             ASSERT_EQ(dictionary.entryCount, DICTIONARY_SIZE);
             ASSERT_EQ(CheckDictionary(), "") << c.name;

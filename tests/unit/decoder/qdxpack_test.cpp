@@ -86,8 +86,9 @@ TEST(QdxpackMessages, DamagedInputIsNamedWithWhereDecodingStopped)
     ScratchFolder scratch("qdxpack");
     const std::string damaged = scratch / "damaged.qz";
     testing_support::WriteBytes(damaged, codec_testing::Hex("06 00 00 00 30 98 AE"));
-    EXPECT_EQ(StandardError(scratch, "decompress '" + damaged + "' '" + (scratch / "out.bin") + "'"),
-              "qdxpack: " + damaged + ": damaged: code 259 names no entry in use (entry count 259) at output offset 4\n");
+    EXPECT_EQ(
+        StandardError(scratch, "decompress '" + damaged + "' '" + (scratch / "out.bin") + "'"),
+        "qdxpack: " + damaged + ": damaged: code 259 names no entry in use (entry count 259) at output offset 4\n");
     const std::string cut = scratch / "cut.qz";
     testing_support::WriteBytes(cut, codec_testing::Hex("06 00 00 00 30 98"));
     EXPECT_EQ(StandardError(scratch, "decompress '" + cut + "' '" + (scratch / "out.bin") + "'"),

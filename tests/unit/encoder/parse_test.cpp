@@ -52,10 +52,10 @@ TEST(LongestNameableMatch, WalksPastEntriesTheWidthCannotName)
         {"abcdef", 0, 12, 258, 5},  // the longest path there is
         {"abcdef", 2, 1, 'a', 1},   // only "ab" available, and 300 does not fit
         {"abzz", 0, 12, 300, 2},
-        {"abc", 0, 1, 257, 3},      // ends with the input
-        {"xyz", 0, 1, 'x', 1},      // 259 does not fit width 1 (limit 258)
+        {"abc", 0, 1, 257, 3},  // ends with the input
+        {"xyz", 0, 1, 'x', 1},  // 259 does not fit width 1 (limit 258)
         {"xyz", 0, 2, 259, 2},
-        {"q", 0, 12, 'q', 1},       // no children: the literal
+        {"q", 0, 12, 'q', 1},  // no children: the literal
         {zs.c_str(), 0, 12, 1000 + MAX_STRING_LENGTH, MAX_STRING_LENGTH},
         {zs.c_str(), 37, 12, 1037, 37},
     };
@@ -68,7 +68,8 @@ TEST(LongestNameableMatch, WalksPastEntriesTheWidthCannotName)
         step.codeWidth = c.codeWidth;
         step.widthThreshold = 1 << c.codeWidth;
         int32_t length = -1;
-        const int32_t entry = FindLongestNameableMatch(step, reinterpret_cast<const uint8_t*>(input.data()), available, &length);
+        const int32_t entry =
+            FindLongestNameableMatch(step, reinterpret_cast<const uint8_t*>(input.data()), available, &length);
         EXPECT_EQ(entry, c.entry) << input.substr(0, 8) << " width " << c.codeWidth << " available " << available;
         EXPECT_EQ(length, c.length) << input.substr(0, 8) << " width " << c.codeWidth << " available " << available;
     }
@@ -110,8 +111,8 @@ struct PlanCase {
     const char* input;
     size_t available;  // 0: the whole input
     int32_t codeWidth;
-    int32_t planned;   // length of the first code the plan writes
-    int32_t greedy;    // length FindLongestNameableMatch takes
+    int32_t planned;  // length of the first code the plan writes
+    int32_t greedy;   // length FindLongestNameableMatch takes
 };
 
 TEST(PlannedMatch, TakesTheFirstCodeOfTheCheapestCoding)
@@ -125,10 +126,27 @@ TEST(PlannedMatch, TakesTheFirstCodeOfTheCheapestCoding)
         {"literal a+bcdefg* (16.25) beats ab*+c*+d*+e*+f*+g* (38)", {"ab", "bcdefg"}, "abcdefg", 0, 12, 1, 2},
         {"g+fe*+adc* and gf*+e+adc* (27 each): the longer", {"gf", "ea", "fe", "adc"}, "gfeadc", 0, 12, 2, 2},
         {"abc*+d*+e* (20.25) beats ab+cde* (21.75), though not in bits alone", {"abc", "cde"}, "abcde", 0, 12, 3, 3},
-        {"a longer whole match counts more: ab+cdefg*+h* (26.5) beats abc+defg*+h* (27)", {"abcd", "defg", "cdefg"},
-         "abcdefgh", 0, 12, 2, 4},
-        {"the plan ends with the input: abcd*+e* (14) beats ab+cde* (21.75)", {"abcd", "cdefgh"}, "abcdefgh", 5, 12, 4, 4},
-        {"the whole input: ab+cdefgh* (20.25) beats abcd*+e*+f*+g*+h* (31.25)", {"abcd", "cdefgh"}, "abcdefgh", 0, 12, 2, 4},
+        {"a longer whole match counts more: ab+cdefg*+h* (26.5) beats abc+defg*+h* (27)",
+         {"abcd", "defg", "cdefg"},
+         "abcdefgh",
+         0,
+         12,
+         2,
+         4},
+        {"the plan ends with the input: abcd*+e* (14) beats ab+cde* (21.75)",
+         {"abcd", "cdefgh"},
+         "abcdefgh",
+         5,
+         12,
+         4,
+         4},
+        {"the whole input: ab+cdefgh* (20.25) beats abcd*+e*+f*+g*+h* (31.25)",
+         {"abcd", "cdefgh"},
+         "abcdefgh",
+         0,
+         12,
+         2,
+         4},
         {"ab is 261, which width 1 cannot name: the literal", {"cdefgh", "abc"}, "abcdefgh", 0, 1, 1, 1},
         {"the same at width 12: ab+cdefgh* (20.25)", {"cdefgh", "abc"}, "abcdefgh", 0, 12, 2, 3},
         {"literal a+bcdefgh* (15.75) beats ab+cdefgh* (20.25)", {"cdefgh", "abc", "bcdefgh"}, "abcdefgh", 0, 12, 1, 3},

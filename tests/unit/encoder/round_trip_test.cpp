@@ -33,10 +33,10 @@ Bytes Run(size_t size, uint8_t value)
 // Words drawn with a fixed seed: text with repeats at many distances.
 Bytes Text(size_t size, uint32_t seed)
 {
-    static const char* const WORDS[] = {"the ",    "launcher ", "unpacks ",  "a ",      "pack ",   "into ",
-                                        "folder ", "and ",      "starts ",   "its ",    "installer. ",
-                                        "Setup ",  "waits ",    "until ",    "done,\n", "then ",   "cleans ",
-                                        "up. ",    "Each ",     "file ",     "is ",     "compressed "};
+    static const char* const WORDS[] = {"the ",    "launcher ", "unpacks ", "a ",         "pack ",       "into ",
+                                        "folder ", "and ",      "starts ",  "its ",       "installer. ", "Setup ",
+                                        "waits ",  "until ",    "done,\n",  "then ",      "cleans ",     "up. ",
+                                        "Each ",   "file ",     "is ",      "compressed "};
     std::mt19937 generator(seed);
     Bytes text;
     while (text.size() < size) {
@@ -79,9 +79,9 @@ Bytes OwnProgram()
 
 // What a round trip must have reached besides giving the input back.
 struct Phases {
-    int maxLengthAtLeast;   // longest string of one code
-    bool fillsDictionary;   // entryCount reached 4096
-    int reusesAtLeast;      // codes whose step reused an entry
+    int maxLengthAtLeast;  // longest string of one code
+    bool fillsDictionary;  // entryCount reached 4096
+    int reusesAtLeast;     // codes whose step reused an entry
 };
 
 struct RoundTripCase {
@@ -128,16 +128,19 @@ TEST_P(RoundTripTest, DecoderGivesBackTheInput)
         const Bytes compressed = CompressBytes(scratch, input, mode);
         ASSERT_GE(compressed.size(), 4u);
         const uint32_t field = static_cast<uint32_t>(compressed[0]) | (static_cast<uint32_t>(compressed[1]) << 8) |
-                               (static_cast<uint32_t>(compressed[2]) << 16) | (static_cast<uint32_t>(compressed[3]) << 24);
+                               (static_cast<uint32_t>(compressed[2]) << 16) |
+                               (static_cast<uint32_t>(compressed[3]) << 24);
         EXPECT_EQ(field, input.size());
 
         const codec_testing::DecodeOutcome decoded = DecodeBytes(scratch, compressed);
-        ASSERT_EQ(decoded.result, 1) << "failure kind " << decoded.failure.kind << " at " << decoded.failure.outputOffset;
+        ASSERT_EQ(decoded.result, 1) << "failure kind " << decoded.failure.kind << " at "
+                                     << decoded.failure.outputOffset;
         ASSERT_EQ(decoded.output.size(), input.size());
         EXPECT_TRUE(decoded.output == input) << "decoded bytes differ";
         EXPECT_EQ(codec_testing::CheckDictionary(), "");
 
-        const std::vector<TracedCode> trace = codec_testing::TraceDecode(compressed, scratch, checkGreedy ? &input : nullptr);
+        const std::vector<TracedCode> trace =
+            codec_testing::TraceDecode(compressed, scratch, checkGreedy ? &input : nullptr);
         int maxLength = 0;
         int reuses = 0;
         bool full = false;

@@ -60,7 +60,10 @@ const NumberingCase NUMBERING_CASES[] = {
     {"file takes the name", {}, {"ZoQalInst0"}, "ZoQalInst1", "latmp0.tmp"},
     {"staging names do not move the install counter", {"latmp0.tmp"}, {"latmp1.tmp"}, "ZoQalInst0", "latmp2.tmp"},
     {"install names do not move the staging counter", {"ZoQalInst0"}, {"ZoQalInst1"}, "ZoQalInst2", "latmp0.tmp"},
-    {"look-alike names are not taken", {"ZoQalInst", "ZoQalInst00", "latmp0"}, {"latmp.tmp"}, "ZoQalInst0",
+    {"look-alike names are not taken",
+     {"ZoQalInst", "ZoQalInst00", "latmp0"},
+     {"latmp.tmp"},
+     "ZoQalInst0",
      "latmp0.tmp"},
 };
 
@@ -401,10 +404,18 @@ TEST(PathRules, ARootIsATemporaryPathButNeverAFolderToRemove)
     };
 #ifdef _WIN32
     const Case cases[] = {
-        {"D:\\", 1, 0},           {"d:\\Temp\\", 1, 1},        {"C:\\Users\\Ann Lee\\AppData", 1, 1},
-        {"\\\\server\\share", 1, 0}, {"\\\\server\\share\\", 1, 0}, {"\\\\server\\share\\tmp", 1, 1},
-        {"\\\\server", 0, 0},      {"\\\\server\\", 0, 0},       {"D:", 0, 0},
-        {"D:Temp", 0, 0},         {"Temp\\", 0, 0},             {"\\Temp", 0, 0},
+        {"D:\\", 1, 0},
+        {"d:\\Temp\\", 1, 1},
+        {"C:\\Users\\Ann Lee\\AppData", 1, 1},
+        {"\\\\server\\share", 1, 0},
+        {"\\\\server\\share\\", 1, 0},
+        {"\\\\server\\share\\tmp", 1, 1},
+        {"\\\\server", 0, 0},
+        {"\\\\server\\", 0, 0},
+        {"D:", 0, 0},
+        {"D:Temp", 0, 0},
+        {"Temp\\", 0, 0},
+        {"\\Temp", 0, 0},
         {"", 0, 0},
     };
 #else

@@ -59,7 +59,9 @@ const NameCase NAME_CASES[] = {
     {"\\", false},
     {"\\a\\", false},
     {"\\a\\\\b", false},
-    {"\\a\x01" "b", false},
+    {"\\a\x01"
+     "b",
+     false},
     {"\\a\tb", false},
     {"\\a\x7F", false},
     {"\\a?b", false},

@@ -22,11 +22,13 @@ namespace {
 // Compressed files whose decoding is known: "A", "ababba" and the empty file.
 const Bytes STORED_EMPTY = {0x00, 0x00, 0x00, 0x00};
 
-
 class PackReaderTest : public ::testing::Test {
 protected:
     PackReaderTest()
-        : scratch("pack"), temp(scratch / "temp"), install(scratch / "install"), outside(scratch / "outside"),
+        : scratch("pack"),
+          temp(scratch / "temp"),
+          install(scratch / "install"),
+          outside(scratch / "outside"),
           packPath(scratch / "Pack.qdx")
     {
         MakeFolders(temp);
@@ -129,8 +131,8 @@ TEST_F(PackReaderTest, NestedFoldersEmptyFoldersAndFilesAtEveryLevel)
     image.File("\\a\\b\\..deep", STORED_EMPTY);
     image.File("\\.dotted\\x", STORED_A);
     EXPECT_EQ(EXTRACT_COMPLETE, Extract(image.Build()));
-    Tree expected = {{"a", "<dir>"},       {"a/b", "<dir>"},  {"empty", "<dir>"},   {".dotted", "<dir>"},
-                     {"top.txt", "A"},     {"a/mid", "ababba"}, {"a/b/..deep", ""}, {".dotted/x", "A"}};
+    Tree expected = {{"a", "<dir>"},   {"a/b", "<dir>"},    {"empty", "<dir>"}, {".dotted", "<dir>"},
+                     {"top.txt", "A"}, {"a/mid", "ababba"}, {"a/b/..deep", ""}, {".dotted/x", "A"}};
     EXPECT_EQ(expected, SnapshotTree(install));
     ExpectNothingOutside();
 }
@@ -233,12 +235,8 @@ TEST_F(PackReaderTest, DamagedTablesUnpackNothing)
     tooLong.File("\\" + std::string(259, 'n'), STORED_A);
     Bytes shortCount = {0x00, 0x00};
     const TableCase cases[] = {
-        {"huge folder count", huge},
-        {"name length -1", minusOne},
-        {"name length 2^31-1", maxLength},
-        {"name length 260", tooLong.Build()},
-        {"count cut short", shortCount},
-        {"empty file", {}},
+        {"huge folder count", huge},          {"name length -1", minusOne},    {"name length 2^31-1", maxLength},
+        {"name length 260", tooLong.Build()}, {"count cut short", shortCount}, {"empty file", {}},
     };
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -276,9 +274,24 @@ TEST_F(PackReaderTest, PackTruncatedAtEveryByteNeverWritesOutside)
 TEST_F(PackReaderTest, HostileNamesAreSkippedAndNothingLeavesTheStagingFolder)
 {
     const std::string hostile[] = {
-        "\\..\\x",     "\\a\\..\\..\\x", "\\..",        "C:\\x",   "\\C:x",  "\\\\server\\share\\x",
-        "\\a:stream",  "\\a/../x",       "\\CON",       "\\nul.txt", "\\COM1.log", "\\a.",
-        "\\a ",        "\\a\x01",        "\\a\\\\b",    "x",       "",       "\\..\\..\\..\\outside\\x",
+        "\\..\\x",
+        "\\a\\..\\..\\x",
+        "\\..",
+        "C:\\x",
+        "\\C:x",
+        "\\\\server\\share\\x",
+        "\\a:stream",
+        "\\a/../x",
+        "\\CON",
+        "\\nul.txt",
+        "\\COM1.log",
+        "\\a.",
+        "\\a ",
+        "\\a\x01",
+        "\\a\\\\b",
+        "x",
+        "",
+        "\\..\\..\\..\\outside\\x",
         "\\" + std::string(258, 'n'),  // fits the record, not the staged path
     };
     PackImage image;

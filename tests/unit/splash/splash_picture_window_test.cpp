@@ -22,8 +22,8 @@ TEST(SplashPictureWindow, ShowsThePictureCentredAndGoesAtWmDestroy)
     ASSERT_NE(nullptr, window);
     ExpectSplashWindow(window, PICTURE.width, PICTURE.height);
 
-    std::vector<POINT> points = {{0, 0},   {200, 0},  {0, 120},  {200, 120}, {99, 59}, {100, 60},
-                                 {40, 30}, {160, 30}, {40, 100}, {160, 100}};
+    std::vector<POINT> points = {{0, 0},    {200, 0}, {0, 120},  {200, 120}, {99, 59},
+                                 {100, 60}, {40, 30}, {160, 30}, {40, 100},  {160, 100}};
     ScreenShows(window, points, [](int x, int y) { return PICTURE.At(x, y); });
 
     EXPECT_TRUE(ClosesAtWmDestroy(window));
