@@ -34,9 +34,7 @@ bool FlushOutput(FILE* output, size_t used, int* writeError)
 inline int32_t ReadCodeWith(BitReader& reader, CodeStep& step, FILE* input)
 {
     ApplyWidthRule(&step);
-    if (reader.ReadBit(input) == 0) {
-        return static_cast<int32_t>(reader.ReadBits(input, 8));
-    }
+    if (reader.ReadBit(input) == 0) return static_cast<int32_t>(reader.ReadBits(input, 8));
     return static_cast<int32_t>(reader.ReadBits(input, step.codeWidth)) + LITERAL_COUNT;
 }
 
@@ -114,9 +112,7 @@ inline void RefillCodeBits(CodeBits* bits)
 void HandBackCodeBits(const CodeBits* bits)
 {
     const long unread = static_cast<long>(bits->end - bits->next) + (bits->count - bits->padding) / 8;
-    if (unread > 0) {
-        fseek(bits->stream, -unread, SEEK_CUR);
-    }
+    if (unread > 0) fseek(bits->stream, -unread, SEEK_CUR);
 }
 
 // The next code: the width rule, the flag bit, then 8 literal bits or
@@ -126,9 +122,7 @@ inline int32_t TakeCodeBits(CodeBits* bits, CodeStep& step, bool* ended)
 {
     ApplyWidthRule(&step);
     // A code is at most 13 bits: one flag bit and up to 12 value bits.
-    if (bits->count < 13) {
-        RefillCodeBits(bits);
-    }
+    if (bits->count < 13) RefillCodeBits(bits);
     const uint64_t window = bits->window;
     const bool index = (window >> 63) != 0;
     const int32_t width = index ? step.codeWidth : 8;
@@ -137,9 +131,7 @@ inline int32_t TakeCodeBits(CodeBits* bits, CodeStep& step, bool* ended)
     *ended = used > bits->count - bits->padding;
     bits->window = window << used;
     bits->count -= used;
-    if (bits->padding > bits->count) {
-        bits->padding = bits->count;
-    }
+    if (bits->padding > bits->count) bits->padding = bits->count;
     return index ? value + LITERAL_COUNT : value;
 }
 
@@ -259,9 +251,7 @@ int DecompressStream(FILE* source, FILE* destination)
 {
     ClearFailure();
     uint32_t uncompressedSize = 0;
-    if (!ReadLengthField(source, &uncompressedSize)) {
-        return 0;
-    }
+    if (!ReadLengthField(source, &uncompressedSize)) return 0;
     return DecodeBetween(source, destination, uncompressedSize);
 }
 

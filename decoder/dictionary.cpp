@@ -31,9 +31,7 @@ int32_t SearchChild(int32_t p, int32_t b)
 {
     const Dictionary& d = dictionary;
     for (int32_t n = LITERAL_COUNT; n < d.entryCount; ++n) {
-        if (d.parent[n] == p && d.byteValue[n] == (b & 0xFF)) {
-            return n;
-        }
+        if (d.parent[n] == p && d.byteValue[n] == (b & 0xFF)) return n;
     }
     return NO_ENTRY;
 }

@@ -96,9 +96,7 @@ int32_t SearchChild(int32_t p, int32_t b);
 inline int32_t FindChild(int32_t p, int32_t b)
 {
     const DictionaryIndex& x = dictionaryIndex;
-    if (!HasChild(p, b)) {
-        return NO_ENTRY;
-    }
+    if (!HasChild(p, b)) return NO_ENTRY;
     return x.childNumbersKept ? x.childRows[p][b & 0xFF] : SearchChild(p, b);
 }
 
@@ -111,9 +109,7 @@ inline void AddChild(int32_t p, int32_t n, int32_t b)
     DictionaryIndex& x = dictionaryIndex;
     b &= 0xFF;
     ChildWord(p, b) |= ChildBit(b);
-    if (x.childNumbersKept) {
-        x.childRows[p][b] = static_cast<uint16_t>(n);
-    }
+    if (x.childNumbersKept) x.childRows[p][b] = static_cast<uint16_t>(n);
     for (uint64_t& word : x.childBits[n]) {
         word = 0;
     }

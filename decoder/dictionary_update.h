@@ -10,9 +10,7 @@
 template <typename Byte>
 inline void AddExtensionsOf(const Byte* string, int32_t length, int32_t prevCode, int32_t prevLen)
 {
-    if (prevCode == NO_ENTRY) {
-        return;
-    }
+    if (prevCode == NO_ENTRY) return;
     Dictionary& d = dictionary;
     // Position i would add an entry of prevLen + 1 bytes, but the rule stops
     // at the first i with prevLen + i + 1 > MAX_STRING_LENGTH.
@@ -20,9 +18,7 @@ inline void AddExtensionsOf(const Byte* string, int32_t length, int32_t prevCode
     const int32_t end = length < room ? length : room;
     for (int32_t i = 0; i < end; ++i) {
         const int32_t b = static_cast<int32_t>(string[i]) & 0xFF;
-        if (HasChild(prevCode, b)) {
-            continue;
-        }
+        if (HasChild(prevCode, b)) continue;
         int32_t n;
         if (d.entryCount < DICTIONARY_SIZE) {
             n = d.entryCount;
@@ -31,9 +27,7 @@ inline void AddExtensionsOf(const Byte* string, int32_t length, int32_t prevCode
             // Full: the least recent entry is a leaf (every ancestor is more
             // recent), so its number can take on the new string.
             n = d.recencyHead;
-            if (n == prevCode) {
-                return;
-            }
+            if (n == prevCode) return;
             RecencyUnlink(n);
             UnlinkChild(n);
         }

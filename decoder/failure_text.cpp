@@ -9,9 +9,7 @@
 // not link the formatting.
 int FormatDecodeFailure(const DecodeFailure* failure, char* buffer, size_t size)
 {
-    if (buffer == nullptr || size == 0) {
-        return 0;
-    }
+    if (buffer == nullptr || size == 0) return 0;
     int written = 0;
     switch (failure->kind) {
     case DECODE_NO_FAILURE: written = snprintf(buffer, size, "no failure"); break;

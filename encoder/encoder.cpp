@@ -67,16 +67,12 @@ private:
     void Put(uint8_t byte)
     {
         block[used++] = byte;
-        if (used == block.size()) {
-            Drain();
-        }
+        if (used == block.size()) Drain();
     }
 
     void Drain()
     {
-        if (used > 0 && fwrite(block.data(), 1, used, out) != used) {
-            failed = true;
-        }
+        if (used > 0 && fwrite(block.data(), 1, used, out) != used) failed = true;
         written += used;
         used = 0;
     }
@@ -106,9 +102,7 @@ public:
     // Tops the window up when the look-ahead is short. False on a read error.
     bool Refill()
     {
-        if (atEnd || end - start >= LOOK_AHEAD) {
-            return true;
-        }
+        if (atEnd || end - start >= LOOK_AHEAD) return true;
         memmove(bytes.data(), bytes.data() + start, end - start);
         end -= start;
         start = 0;
@@ -185,9 +179,7 @@ int CompressStream(FILE* source, FILE* destination, uint64_t* storedBytes, Parse
             Fail(COMPRESS_TOO_LARGE, input.TotalRead(), 0);
             return 0;
         }
-        if (input.Available() == 0) {
-            break;
-        }
+        if (input.Available() == 0) break;
         ApplyWidthRule(&step);
         int32_t matchLength = 0;
         const int32_t code = mode == PARSE_GREEDY
@@ -200,13 +192,9 @@ int CompressStream(FILE* source, FILE* destination, uint64_t* storedBytes, Parse
             bits.Write(1, 1);
             bits.Write(static_cast<uint32_t>(code - LITERAL_COUNT), step.codeWidth);
         }
-        if (mode != PARSE_GREEDY) {
-            NoteStepStart(&plan, step);
-        }
+        if (mode != PARSE_GREEDY) NoteStepStart(&plan, step);
         const int32_t length = TakeCodeInto(&step, code, decoded);
-        if (mode != PARSE_GREEDY) {
-            NoteStepEnd(&plan, length);
-        }
+        if (mode != PARSE_GREEDY) NoteStepEnd(&plan, length);
         // What the decoder will write for this code must be the input here.
         if (length != matchLength || memcmp(decoded, input.Data(), static_cast<size_t>(length)) != 0) {
             Fail(COMPRESS_OUT_OF_STEP, consumed, 0);
@@ -222,9 +210,7 @@ int CompressStream(FILE* source, FILE* destination, uint64_t* storedBytes, Parse
         Fail(COMPRESS_WRITE_FAILED, consumed, errno);
         return 0;
     }
-    if (storedBytes != nullptr) {
-        *storedBytes = LENGTH_FIELD_BYTES + bits.BytesWritten();
-    }
+    if (storedBytes != nullptr) *storedBytes = LENGTH_FIELD_BYTES + bits.BytesWritten();
     return 1;
 }
 
@@ -248,8 +234,6 @@ int CompressFile(const char* source, const char* destination, ParseMode mode)
         Fail(COMPRESS_WRITE_FAILED, 0, errno);
         compressed = 0;
     }
-    if (!compressed) {
-        remove(destination);
-    }
+    if (!compressed) remove(destination);
     return compressed;
 }

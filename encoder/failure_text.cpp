@@ -7,9 +7,7 @@
 
 int FormatCompressFailure(const CompressFailure* failure, char* buffer, size_t size)
 {
-    if (buffer == nullptr || size == 0) {
-        return 0;
-    }
+    if (buffer == nullptr || size == 0) return 0;
     const char* reason = failure->systemError != 0 ? strerror(failure->systemError) : nullptr;
     int written = 0;
     switch (failure->kind) {

@@ -26,9 +26,7 @@ int32_t DeepestNameable(int32_t limit, const uint8_t* input, size_t available, i
     int32_t bestLength = 1;
     for (size_t j = 1; j < reach; ++j) {
         node = FindChild(node, input[j]);
-        if (node == NO_ENTRY) {
-            break;
-        }
+        if (node == NO_ENTRY) break;
         if (node < limit) {
             best = node;
             bestLength = static_cast<int32_t>(j + 1);
@@ -54,9 +52,7 @@ int32_t WalkFrom(int32_t node, int32_t depth, const uint8_t* input, size_t avail
     const int32_t reach = MatchReach(available);
     while (depth < reach) {
         const int32_t child = FindChild(node, input[depth]);
-        if (child == NO_ENTRY) {
-            break;
-        }
+        if (child == NO_ENTRY) break;
         node = child;
         depth += 1;
     }
@@ -129,9 +125,7 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
         } else {
             KeepMatch(plan, position, j, plan->terminal[slot], before, input, available);
         }
-        if (plan->depth[slot] != (before < 0 ? -before : before) && position > plan->dirty) {
-            plan->dirty = position;
-        }
+        if (plan->depth[slot] != (before < 0 ? -before : before) && position > plan->dirty) plan->dirty = position;
     }
     plan->staleCount = 0;
 
@@ -148,9 +142,7 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
     }
 
     // A wider code changes every cost.
-    if (plan->codeWidth != step.codeWidth && plan->horizon > front) {
-        plan->dirty = plan->horizon - 1;
-    }
+    if (plan->codeWidth != step.codeWidth && plan->horizon > front) plan->dirty = plan->horizon - 1;
     plan->codeWidth = step.codeWidth;
 
     // Costs from the highest changed position back to the one after front,
@@ -162,9 +154,7 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
         for (int32_t length = 2; length <= depth; ++length) {
             const int32_t cost = indexCost + CostAt(*plan, position + static_cast<uint64_t>(length)) -
                                  (length == depth ? GrowthBonus(length) : 0);
-            if (cost < best) {
-                best = cost;
-            }
+            if (cost < best) best = cost;
         }
         plan->cost[Slot(position)] = best;
     }
@@ -182,16 +172,12 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
     int32_t deepest = 1;
     for (int32_t length = 2; length <= reach; ++length) {
         const int32_t node = FindChild(entries[length - 1], input[length - 1]);
-        if (node == NO_ENTRY) {
-            break;
-        }
+        if (node == NO_ENTRY) break;
         entries[length] = node;
         costs[length] = node < limit ? indexCost + CostAt(*plan, front + static_cast<uint64_t>(length)) : unnamed;
         deepest = length;
     }
-    if (costs[deepest] != unnamed) {
-        costs[deepest] -= GrowthBonus(deepest);
-    }
+    if (costs[deepest] != unnamed) costs[deepest] -= GrowthBonus(deepest);
     int32_t best = entries[1];
     int32_t bestLength = 1;
     for (int32_t length = 2; length <= deepest; ++length) {
@@ -221,16 +207,10 @@ void NoteStepEnd(ParsePlan* plan, int32_t length)
         plan->endingAt[plan->terminal[Slot(position)]] -= 1;
     }
     plan->front = left;
-    if (plan->horizon < plan->front) {
-        plan->horizon = plan->front;
-    }
-    if (plan->dirty < plan->front) {
-        plan->dirty = plan->front;
-    }
+    if (plan->horizon < plan->front) plan->horizon = plan->front;
+    if (plan->dirty < plan->front) plan->dirty = plan->front;
     const int32_t parent = plan->stepParent;
-    if (parent == NO_ENTRY) {
-        return;
-    }
+    if (parent == NO_ENTRY) return;
     int32_t added[LITERAL_COUNT];
     int32_t addedCount = 0;
     for (int32_t w = 0; w < CHILD_WORDS; ++w) {
@@ -253,9 +233,7 @@ void NoteStepEnd(ParsePlan* plan, int32_t length)
         const size_t slot = Slot(position);
         const int32_t terminal = plan->terminal[slot];
         if (terminal == parent || plan->newChild[terminal]) {
-            if (terminal != parent) {
-                plan->depth[slot] = -plan->depth[slot];
-            }
+            if (terminal != parent) plan->depth[slot] = -plan->depth[slot];
             plan->stale[plan->staleCount++] = static_cast<int32_t>(position - plan->front);
             affected -= 1;
         }

@@ -205,9 +205,7 @@ const char* SizeProblem(const Header& header)
         return Say("is %lld pixels wide; the width must be positive", static_cast<long long>(header.width));
     if (header.height == 0) return "is 0 pixels high";
     bool compressed = header.compression == COMPRESS_RLE8 || header.compression == COMPRESS_RLE4;
-    if (header.height < 0 && compressed) {
-        return "is stored top-down and RLE-compressed, which Windows does not allow";
-    }
+    if (header.height < 0 && compressed) return "is stored top-down and RLE-compressed, which Windows does not allow";
     int64_t height = header.height < 0 ? -header.height : header.height;
     if (header.width > MAX_BITMAP_SIDE) {
         return Say("is %s pixels wide; a splash picture may be at most %s", Grouped(uint64_t(header.width)).text,

@@ -23,9 +23,7 @@ int ReportUsageError(const char* command, const char* problem)
 
 bool HasOperands(const char* command, int operandCount, int expected)
 {
-    if (operandCount == expected) {
-        return true;
-    }
+    if (operandCount == expected) return true;
     char problem[96];
     snprintf(problem, sizeof problem, "expects %d %s, got %d", expected, expected == 1 ? "operand" : "operands",
              operandCount);

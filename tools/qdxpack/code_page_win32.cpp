@@ -94,9 +94,7 @@ bool Utf8ToCodePage(int codePage, const std::string& utf8, std::string* out)
     int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
     if (units <= 0) return false;
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, &wide[0], units) != units) {
-        return false;
-    }
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, &wide[0], units) != units) return false;
     std::string bytes;
     for (wchar_t character : wide) {
         // A surrogate is half of a character outside the BMP, which none of

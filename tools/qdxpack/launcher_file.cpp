@@ -47,9 +47,7 @@ const char* ReadLauncherFile(const std::vector<unsigned char>& program, Launcher
     size_t directories = directoryCountField + 4;
     if (magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC) return "has a PE header of a kind this qdxpack does not know";
     size_t optionalBytes = Field(program, pe + 4 + 16, 2);
-    if (program.size() < directories || optionalBytes < directories - optional) {
-        return "has a PE header cut short";
-    }
+    if (program.size() < directories || optionalBytes < directories - optional) return "has a PE header cut short";
     size_t directoryCount = Field(program, directoryCountField, 4);
     size_t security = directories + SECURITY_DIRECTORY * 8;
     launcher->isSigned = directoryCount > SECURITY_DIRECTORY && security + 8 <= optional + optionalBytes &&

@@ -32,9 +32,7 @@ const int MAX_OPERANDS = 64;
 const Command* FindCommand(const char* name)
 {
     for (int i = 0; i < COMMAND_COUNT; ++i) {
-        if (strcmp(COMMANDS[i].name, name) == 0) {
-            return &COMMANDS[i];
-        }
+        if (strcmp(COMMANDS[i].name, name) == 0) return &COMMANDS[i];
     }
     return nullptr;
 }
@@ -155,9 +153,7 @@ int RunCommand(const Command* command, int argc, char** argv)
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && IsHelpOption(argument)) {
-            return PrintCommandHelp(command);
-        }
+        if (!optionsEnded && IsHelpOption(argument)) return PrintCommandHelp(command);
         if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
             const OptionRow* option = nullptr;
             for (const OptionRow& row : OPTIONS) {
@@ -181,9 +177,7 @@ int RunCommand(const Command* command, int argc, char** argv)
             if (stored != EXIT_SUCCEEDED) return stored;
             continue;
         }
-        if (operandCount == MAX_OPERANDS) {
-            return ReportUsageError(command->name, "too many operands");
-        }
+        if (operandCount == MAX_OPERANDS) return ReportUsageError(command->name, "too many operands");
         operands[operandCount++] = argv[i];
     }
     return command->handler(command->name, operandCount, operands);
@@ -207,12 +201,8 @@ int main(int argc, char** argv)
         printf("qdxpack %s\n", QDX_VERSION);
         return EXIT_SUCCEEDED;
     }
-    if (strcmp(first, "help") == 0) {
-        return RunHelp(argc, argv);
-    }
+    if (strcmp(first, "help") == 0) return RunHelp(argc, argv);
     const Command* command = FindCommand(first);
-    if (command == nullptr) {
-        return UnknownCommand(first);
-    }
+    if (command == nullptr) return UnknownCommand(first);
     return RunCommand(command, argc, argv);
 }

@@ -36,9 +36,7 @@ bool OpenOutput(const char* named, OutputKinds kinds, const FileFacts* input, Ou
     if (facts.kind == KIND_MISSING && systemError != 0) {
         return Refuse(named, "cannot be looked at: " + SystemWords(systemError));
     }
-    if (facts.kind == KIND_LINK) {
-        return Refuse(named, "is a link; name the file it leads to, which would be replaced");
-    }
+    if (facts.kind == KIND_LINK) return Refuse(named, "is a link; name the file it leads to, which would be replaced");
     if (facts.kind == KIND_FOLDER) return Refuse(named, "is a folder");
     if (input != nullptr && SameFile(facts, *input)) return Refuse(named, "is the input itself; it would be destroyed");
     if (facts.kind == KIND_STREAM) {

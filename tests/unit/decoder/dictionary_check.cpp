@@ -34,9 +34,7 @@ std::string CheckDictionary()
         return Problem("entryCount out of range", d.entryCount);
     }
     for (int v = 0; v < LITERAL_COUNT; ++v) {
-        if (d.parent[v] != NO_ENTRY || d.byteValue[v] != v) {
-            return Problem("literal entry changed", v);
-        }
+        if (d.parent[v] != NO_ENTRY || d.byteValue[v] != v) return Problem("literal entry changed", v);
     }
     const int stringEntries = d.entryCount - LITERAL_COUNT;
 
