@@ -18,8 +18,9 @@ ExtractOutcome MakeUnpackFolder(const char* path)
 {
     if (CreateDirectoryA(path, nullptr)) return EXTRACT_COMPLETE;
     DWORD error = GetLastError();
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || FailedForSpace(path, 0, 0))
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || FailedForSpace(path, 0, 0)) {
         return EXTRACT_DISK_FULL;
+    }
     DWORD attributes = GetFileAttributesA(path);
     bool plainFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;

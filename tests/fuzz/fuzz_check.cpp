@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ExtractOutcome outcome =
         ExtractOpenPack(OpenInputStream(data, size), PACK_NAME, root.install.c_str(), &report);
     CheckNothingOutside();
-    if (code == EXIT_SUCCEEDED && outcome != EXTRACT_COMPLETE)
+    if (code == EXIT_SUCCEEDED && outcome != EXTRACT_COMPLETE) {
         Fail("check called a pack sound that does not unpack completely");
+    }
     // One definition of complete: the outcome says so exactly when no row was reported.
     if ((outcome == EXTRACT_COMPLETE) != (problems == 0)) Fail("the outcome and the rows reported disagree");
     return 0;

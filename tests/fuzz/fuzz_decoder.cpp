@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t promised = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
                                   (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24);
         if (output.size() < promised) Fail("fewer bytes than the length field");
-        if (output.size() >= static_cast<uint64_t>(promised) + MAX_STRING_LENGTH)
+        if (output.size() >= static_cast<uint64_t>(promised) + MAX_STRING_LENGTH) {
             Fail("more than one string past the length");
+        }
         if (output.size() != decoderState.produced) Fail("the count of bytes produced differs from the output");
     }
     // Decoding starts, and so resets the dictionary, only after a whole length field.

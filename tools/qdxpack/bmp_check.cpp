@@ -201,8 +201,9 @@ const char* FormatProblem(const Header& header)
 // Null when the size is one a splash picture may have.
 const char* SizeProblem(const Header& header)
 {
-    if (header.width <= 0)
+    if (header.width <= 0) {
         return Say("is %lld pixels wide; the width must be positive", static_cast<long long>(header.width));
+    }
     if (header.height == 0) return "is 0 pixels high";
     bool compressed = header.compression == COMPRESS_RLE8 || header.compression == COMPRESS_RLE4;
     if (header.height < 0 && compressed) return "is stored top-down and RLE-compressed, which Windows does not allow";

@@ -94,10 +94,11 @@ void PrintJson(const char* path, const std::vector<ListedRow>& rows, int folders
         printf("%s\n  {\"kind\": \"%s\", \"name\": %s, \"offset\": %lu, \"stored\": %lu, \"size\": ", i ? "," : "",
                row.kind, row.json.c_str(), static_cast<unsigned long>(row.offset),
                static_cast<unsigned long>(row.stored));
-        if (row.sized)
+        if (row.sized) {
             printf("%lu}", static_cast<unsigned long>(row.size));
-        else
+        } else {
             printf("null}");
+        }
     }
     printf("],\n \"totals\": {\"folders\": %d, \"files\": %d, \"stored\": %llu, \"size\": %llu}}\n", folders, files,
            static_cast<unsigned long long>(stored), static_cast<unsigned long long>(uncompressed));

@@ -316,10 +316,11 @@ std::string UpperCaseUtf8(const std::string& utf8)
         char spelt[MB_LEN_MAX];
         std::mbstate_t writing = {};
         std::size_t written = wcrtomb(spelt, static_cast<wchar_t>(towupper_l(character, unicode)), &writing);
-        if (written == static_cast<std::size_t>(-1))
+        if (written == static_cast<std::size_t>(-1)) {
             upper.append(at, used);
-        else
+        } else {
             upper.append(spelt, written);
+        }
         at += used;
     }
     uselocale(previous);

@@ -112,21 +112,21 @@ bool Takes(const OptionRow& option, const char* command)
 // Stores one option's value; a usage error when it is not one.
 int StoreOption(const char* command, const char* name, const char* value)
 {
-    if (strcmp(name, "--fast") == 0)
+    if (strcmp(name, "--fast") == 0) {
         options.fast = true;
-    else if (strcmp(name, "-q") == 0)
+    } else if (strcmp(name, "-q") == 0) {
         options.quiet = true;
-    else if (strcmp(name, "--json") == 0)
+    } else if (strcmp(name, "--json") == 0) {
         options.json = true;
-    else if (strcmp(name, "--force") == 0)
+    } else if (strcmp(name, "--force") == 0) {
         options.force = true;
-    else if (strcmp(name, "--exclude") == 0)
+    } else if (strcmp(name, "--exclude") == 0) {
         options.excludes.push_back(value);
-    else if (strcmp(name, "--splash") == 0)
+    } else if (strcmp(name, "--splash") == 0) {
         options.splash = value;
-    else if (strcmp(name, "--launcher") == 0)
+    } else if (strcmp(name, "--launcher") == 0) {
         options.launcher = value;
-    else if (strcmp(name, "--codepage") == 0) {
+    } else if (strcmp(name, "--codepage") == 0) {
         char* end = nullptr;
         long number = strtol(value, &end, 10);
         if (end == value || *end != '\0' || !IsSupportedCodePage(static_cast<int>(number)) || number <= 0) {

@@ -25,8 +25,9 @@ bool OpenOutput(const char* named, OutputKinds kinds, const FileFacts* input, Ou
     out->stream = nullptr;
     out->straight = false;
     if (kinds == OUTPUT_STREAMS_TOO && strcmp(named, "-") == 0) {
-        if (StdoutIsTerminal())
+        if (StdoutIsTerminal()) {
             return Refuse("standard output", "is a terminal; compressed data is not written to one");
+        }
         out->stream = OpenStandardOutput();
         out->straight = true;
         return true;

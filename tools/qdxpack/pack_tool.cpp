@@ -28,9 +28,9 @@ FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables)
 {
     tables->packLength = StreamLength(pack);
     const char* problem = nullptr;
-    if (tables->packLength < 0)
+    if (tables->packLength < 0) {
         problem = "cannot be measured";
-    else if (!ReadPackTable(pack, tables->packLength, &tables->folders, &problem)) {
+    } else if (!ReadPackTable(pack, tables->packLength, &tables->folders, &problem)) {
         problem = problem != nullptr ? problem : "damaged folder table";
     } else if (!ReadPackTable(pack, tables->packLength, &tables->files, &problem)) {
         problem = problem != nullptr ? problem : "damaged file table";
@@ -264,14 +264,15 @@ std::string ShowStored(const PackEntry& row)
 std::string FormatSize(uint64_t bytes)
 {
     char text[32];
-    if (bytes < 10000)
+    if (bytes < 10000) {
         snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-    else if (bytes < 10000000)
+    } else if (bytes < 10000000) {
         snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
-    else if (bytes < 10000000000ull)
+    } else if (bytes < 10000000000ull) {
         snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    else
+    } else {
         snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    }
     return text;
 }
 

@@ -48,12 +48,13 @@ FileFacts FactsOfHandle(HANDLE file)
     facts.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     facts.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         facts.kind = KIND_LINK;
-    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         facts.kind = KIND_FOLDER;
-    else
+    } else {
         facts.kind = KIND_REGULAR;
+    }
     return facts;
 }
 
@@ -141,10 +142,11 @@ FILE* OpenAsWalked(const char* path, const FileFacts& expected, uint64_t* size, 
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
     FILE* stream = descriptor >= 0 ? _fdopen(descriptor, "rb") : nullptr;
     if (stream == nullptr) {
-        if (descriptor >= 0)
+        if (descriptor >= 0) {
             _close(descriptor);
-        else
+        } else {
             CloseHandle(file);
+        }
         *problem = "cannot be read";
         return nullptr;
     }
@@ -177,10 +179,11 @@ FILE* CreatePartFile(const std::string& target, std::string* path, std::string* 
         int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
         FILE* stream = descriptor >= 0 ? _fdopen(descriptor, "w+b") : nullptr;
         if (stream == nullptr) {
-            if (descriptor >= 0)
+            if (descriptor >= 0) {
                 _close(descriptor);
-            else
+            } else {
                 CloseHandle(file);
+            }
             DeleteFileA(candidate.c_str());
             *problem = "cannot be written here";
             return nullptr;
