@@ -221,6 +221,9 @@ def main():
     pack["qdx_compress"] = timed([qdx, "compress", tar_file, at("corpus.tar.qz")], runs)
     pack["gzip_9"] = timed(["gzip", "-9", "-c", tar_file], runs, stdout=at("corpus.tar.gz"))
     pack["compress"] = timed(["compress", "-c", tar_file], runs, stdout=at("corpus.tar.Z"))
+    # What users would pick elsewhere; slow to pack, so packed once.
+    pack["xz_9"] = timed(["xz", "-9", "-c", tar_file], 1, stdout=at("corpus.tar.xz"))
+    pack["zstd_19"] = timed(["zstd", "-19", "-q", "-c", tar_file], 1, stdout=at("corpus.tar.zst"))
     results["pack"] = pack
     subprocess.run("tar -cf - %s -C '%s' . | gzip -9 > '%s'" % (" ".join(tar_flags), corpus, at("corpus.tgz")),
                    shell=True, check=True)
@@ -231,6 +234,8 @@ def main():
         "qdx_compress": os.path.getsize(at("corpus.tar.qz")),
         "gzip_9": os.path.getsize(at("corpus.tar.gz")),
         "compress": os.path.getsize(at("corpus.tar.Z")),
+        "xz_9": os.path.getsize(at("corpus.tar.xz")),
+        "zstd_19": os.path.getsize(at("corpus.tar.zst")),
         "tar_gz": os.path.getsize(at("corpus.tgz")),
     }
     if fast:
@@ -246,10 +251,16 @@ def main():
     checks["gzip_dc"] = same_file(decoded, tar_file)
     run(["compress", "-dc", at("corpus.tar.Z")], stdout=decoded)
     checks["compress_dc"] = same_file(decoded, tar_file)
+    run(["xz", "-dc", at("corpus.tar.xz")], stdout=decoded)
+    checks["xz_dc"] = same_file(decoded, tar_file)
+    run(["zstd", "-dc", "-q", at("corpus.tar.zst")], stdout=decoded)
+    checks["zstd_dc"] = same_file(decoded, tar_file)
     decode = {
         "qdx_decompress": timed([qdx, "decompress", at("corpus.tar.qz"), decoded], runs),
         "gzip_dc": timed(["gzip", "-dc", at("corpus.tar.gz")], runs, stdout=decoded),
         "compress_dc": timed(["compress", "-dc", at("corpus.tar.Z")], runs, stdout=decoded),
+        "xz_dc": timed(["xz", "-dc", at("corpus.tar.xz")], runs, stdout=decoded),
+        "zstd_dc": timed(["zstd", "-dc", "-q", at("corpus.tar.zst")], runs, stdout=decoded),
     }
     results["decode"] = decode
 
@@ -330,6 +341,9 @@ def format_table(r, fast):
     lines.append("decoding one file (ratios: qdxpack over the peer)")
     row("gzip -dc", d["gzip_dc"], size=tar_mb)
     row("compress -dc", d["compress_dc"], size=tar_mb)
+    for label, key in (("xz -dc", "xz_dc"), ("zstd -dc", "zstd_dc")):
+        if key in d:
+            row(label, d[key], size=tar_mb)
     row("qdxpack decompress", d["qdx_decompress"], size=tar_mb)
     against("qdxpack / compress -dc", d["qdx_decompress"], d["compress_dc"])
     against("qdxpack / gzip -dc", d["qdx_decompress"], d["gzip_dc"])
@@ -342,6 +356,9 @@ def format_table(r, fast):
     lines.append("packing (MB/s of input)")
     row("gzip -9", p["gzip_9"], size=tar_mb)
     row("compress", p["compress"], size=tar_mb)
+    for label, key in (("xz -9 (once)", "xz_9"), ("zstd -19 (once)", "zstd_19")):
+        if key in p:
+            row(label, p[key], size=tar_mb)
     row("qdxpack create", p["qdx_create"], size=mb)
     if fast:
         row("qdxpack create --fast", p["qdx_create_fast"], size=mb)
@@ -351,6 +368,7 @@ def format_table(r, fast):
     s = r["sizes"]
     lines.append("size (ratios: qdxpack over the peer)")
     for label, key in (("gzip -9 (tar)", "gzip_9"), ("tar.gz -9", "tar_gz"), ("compress (tar)", "compress"),
+                       ("xz -9 (tar)", "xz_9"), ("zstd -19 (tar)", "zstd_19"),
                        ("qdxpack compress (tar)", "qdx_compress"), ("qdxpack pack", "qdx_pack"),
                        ("qdxpack pack --fast", "qdx_pack_fast")):
         if key in s:

@@ -10,7 +10,7 @@ PACKAGES=(
   wine wine32:i386 wine64 libwine:i386
   xvfb xauth x11-apps imagemagick
   clang-14 libclang-rt-14-dev llvm-14
-  ncompress gzip tar python3
+  ncompress gzip tar xz-utils zstd python3
   python3-matplotlib valgrind
   python3-pefile osslsigncode openssl libssl-dev
 )
