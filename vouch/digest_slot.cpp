@@ -3,9 +3,13 @@
 
 #include <string.h>
 
+int DigestIsEmpty(const unsigned char digest[SHA256_BYTES])
+{
+    static const unsigned char NO_DIGEST[SHA256_BYTES] = {};
+    return memcmp(digest, NO_DIGEST, SHA256_BYTES) == 0;
+}
+
 int DigestSlotIsEmpty(const DigestSlot& slot)
 {
-    static const unsigned char NO_DIGESTS[2 * SHA256_BYTES] = {};
-    static_assert(DIGEST_SLOT_PICTURE_OFFSET == DIGEST_SLOT_PACK_OFFSET + SHA256_BYTES, "the digests are adjacent");
-    return memcmp(slot.pack, NO_DIGESTS, sizeof NO_DIGESTS) == 0;
+    return DigestIsEmpty(slot.pack) && DigestIsEmpty(slot.picture);
 }

@@ -35,3 +35,6 @@ void ReadDigestSlot(DigestSlot* slot);
 
 // 1 when both digests are all zero: nobody vouched for anything.
 int DigestSlotIsEmpty(const DigestSlot& slot);
+
+// 1 when digest is all zero: the slot names no such file.
+int DigestIsEmpty(const unsigned char digest[SHA256_BYTES]);

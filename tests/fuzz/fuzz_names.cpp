@@ -19,6 +19,7 @@
 #include "qdxpack/code_page.h"
 #include "qdxpack/commands.h"
 #include "qdxpack/create_names.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ struct Accepted {
     std::string stored;
     bool folder;
 };
-
-// The compressed file "A".
-const uint8_t STORED_A[] = {0x01, 0x00, 0x00, 0x00, 0x20, 0x80};
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -51,6 +49,7 @@ std::vector<std::string> Split(const std::string& text, char separator)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace fuzz_support;
+    using testing_support::STORED_A;
     if (size == 0) return 0;
     const int codePage = CODE_PAGES[data[0] % (sizeof CODE_PAGES / sizeof CODE_PAGES[0])];
     if (codePage != 0 && !IsSupportedCodePage(codePage)) return 0;
@@ -107,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (entry.second.folder) {
             folders.push_back({name.data(), static_cast<uint32_t>(name.size()), 0, 0});
         } else {
-            const uint32_t offset = static_cast<uint32_t>(fileRows.size() * sizeof STORED_A);
-            fileRows.push_back({name.data(), static_cast<uint32_t>(name.size()), offset, sizeof STORED_A});
+            const uint32_t offset = static_cast<uint32_t>(fileRows.size() * STORED_A.size());
+            fileRows.push_back(
+                {name.data(), static_cast<uint32_t>(name.size()), offset, static_cast<uint32_t>(STORED_A.size())});
         }
     }
     OutputStream tables;
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("the table writer failed");
     }
     std::string pack = tables.Close();
-    for (size_t i = 0; i < fileRows.size(); ++i) pack.append(reinterpret_cast<const char*>(STORED_A), sizeof STORED_A);
+    for (size_t i = 0; i < fileRows.size(); ++i) pack.append(STORED_A.begin(), STORED_A.end());
     const size_t files = fileRows.size();
     const uint8_t* packBytes = reinterpret_cast<const uint8_t*>(pack.data());
 

@@ -71,16 +71,6 @@ struct Grouped {
     }
 };
 
-uint16_t Read16(const unsigned char* at)
-{
-    return ReadUint16LE(at);
-}
-
-uint32_t Read32(const unsigned char* at)
-{
-    return ReadUint32LE(at);
-}
-
 bool StartsWith(const unsigned char* bytes, size_t length, const char* prefix, size_t prefixLength)
 {
     if (length < prefixLength) return false;
@@ -108,23 +98,23 @@ Header ReadHeader(const unsigned char* bytes)
 {
     const unsigned char* info = bytes + FILE_HEADER_SIZE;
     Header header = {};
-    header.size = Read32(info);
-    header.pixelOffset = Read32(bytes + PIXEL_OFFSET_AT);
+    header.size = ReadUint32LE(info);
+    header.pixelOffset = ReadUint32LE(bytes + PIXEL_OFFSET_AT);
     if (header.size == CORE_HEADER_SIZE) {
-        header.width = Read16(info + 4);
-        header.height = Read16(info + 6);
-        header.planes = Read16(info + 8);
-        header.bitCount = Read16(info + 10);
+        header.width = ReadUint16LE(info + 4);
+        header.height = ReadUint16LE(info + 6);
+        header.planes = ReadUint16LE(info + 8);
+        header.bitCount = ReadUint16LE(info + 10);
         header.compression = COMPRESS_NONE;
         return header;
     }
-    header.width = static_cast<int32_t>(Read32(info + 4));
-    header.height = static_cast<int32_t>(Read32(info + 8));
-    header.planes = Read16(info + 12);
-    header.bitCount = Read16(info + 14);
-    header.compression = Read32(info + 16);
-    header.imageSize = Read32(info + 20);
-    header.colourCount = Read32(info + 32);
+    header.width = static_cast<int32_t>(ReadUint32LE(info + 4));
+    header.height = static_cast<int32_t>(ReadUint32LE(info + 8));
+    header.planes = ReadUint16LE(info + 12);
+    header.bitCount = ReadUint16LE(info + 14);
+    header.compression = ReadUint32LE(info + 16);
+    header.imageSize = ReadUint32LE(info + 20);
+    header.colourCount = ReadUint32LE(info + 32);
     return header;
 }
 
@@ -142,7 +132,7 @@ const char* SignatureProblem(const unsigned char* bytes, size_t length)
         return Say("is cut short: its headers need at least 18 bytes, the file holds %u",
                    static_cast<unsigned>(length));
     }
-    uint32_t size = Read32(bytes + FILE_HEADER_SIZE);
+    uint32_t size = ReadUint32LE(bytes + FILE_HEADER_SIZE);
     switch (size) {
     case CORE_HEADER_SIZE:
     case INFO_HEADER_SIZE:
@@ -236,7 +226,7 @@ const char* MaskProblem(const unsigned char* masks, uint32_t bitCount)
 {
     uint32_t seen = 0;
     for (int i = 0; i < 3; ++i) {
-        uint32_t mask = Read32(masks + 4 * i);
+        uint32_t mask = ReadUint32LE(masks + 4 * i);
         if (mask == 0) return Say("has an empty %s mask", MaskName(i));
         if (bitCount < 32 && (mask >> bitCount) != 0) {
             return Say("has a %s mask 0x%x wider than its %u bits per pixel", MaskName(i), mask, bitCount);

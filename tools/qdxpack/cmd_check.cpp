@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "decoder/decoder.h"
 #include "code_page.h"
+#include "create_names.h"
 #include "launcher_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
@@ -48,7 +49,7 @@ std::string Folded(const std::string& name)
 std::string TwinKey(const std::string& stored)
 {
     std::string utf8;
-    if (options.codePage != 0 && CodePageToUtf8(options.codePage, stored, &utf8)) return UpperCaseUtf8(utf8);
+    if (options.codePage != 0 && CodePageToUtf8(options.codePage, stored, &utf8)) return CaseTwinKey(utf8);
     std::string upper = stored;
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return upper;
@@ -190,8 +191,7 @@ int CheckLauncherFolder(const std::string& dir)
     } else {
         matches =
             MatchesVouched(pack, launcher.slot.pack, "the launcher will unpack nothing and end with exit code 13");
-        static const unsigned char NO_DIGEST[SHA256_BYTES] = {};
-        if (memcmp(launcher.slot.picture, NO_DIGEST, SHA256_BYTES) != 0) {
+        if (!DigestIsEmpty(launcher.slot.picture)) {
             showsPicture = MatchesVouched(picture, launcher.slot.picture, "the launcher will show no picture");
             matches = showsPicture && matches;
         } else if (LookAt(picture.c_str(), false).kind != KIND_MISSING) {

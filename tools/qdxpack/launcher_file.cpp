@@ -14,20 +14,15 @@
 
 namespace {
 
-// PE offsets (Microsoft PE/COFF specification): the new header's position
-// in the DOS header, and fields of the optional header after "PE\0\0" and
-// the 20-byte file header.
+// Where a Windows program keeps what qdxpack reads: the new header's
+// position in the DOS header, and fields of the optional header after
+// "PE\0\0" and the 20-byte file header.
 const size_t NEW_HEADER_POINTER = 0x3C;
 const size_t FILE_HEADER_BYTES = 20;
 const uint16_t PE32_MAGIC = 0x10B;
 const uint16_t PE32_PLUS_MAGIC = 0x20B;
 const size_t CHECKSUM_FIELD = 64;
 const size_t SECURITY_DIRECTORY = 4;
-
-uint32_t Field(const std::vector<unsigned char>& bytes, size_t at, int width)
-{
-    return width == UINT16_FIELD_BYTES ? ReadUint16LE(&bytes[at]) : ReadUint32LE(&bytes[at]);
-}
 
 }  // namespace
 
@@ -36,22 +31,22 @@ const char* ReadLauncherFile(const std::vector<unsigned char>& program, Launcher
     if (program.size() < NEW_HEADER_POINTER + 4 || program[0] != 'M' || program[1] != 'Z') {
         return "is not a Windows program";
     }
-    size_t pe = Field(program, NEW_HEADER_POINTER, 4);
+    size_t pe = ReadUint32LE(&program[NEW_HEADER_POINTER]);
     size_t optional = pe + 4 + FILE_HEADER_BYTES;
     if (pe > program.size() || program.size() - pe < 4 + FILE_HEADER_BYTES + 2 ||
         memcmp(&program[pe], "PE\0\0", 4) != 0) {
         return "is not a Windows program: it has no PE header";
     }
-    uint16_t magic = static_cast<uint16_t>(Field(program, optional, 2));
+    uint16_t magic = ReadUint16LE(&program[optional]);
     size_t directoryCountField = optional + (magic == PE32_PLUS_MAGIC ? 108 : 92);
     size_t directories = directoryCountField + 4;
     if (magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC) return "has a PE header of a kind this qdxpack does not know";
-    size_t optionalBytes = Field(program, pe + 4 + 16, 2);
+    size_t optionalBytes = ReadUint16LE(&program[pe + 4 + 16]);
     if (program.size() < directories || optionalBytes < directories - optional) return "has a PE header cut short";
-    size_t directoryCount = Field(program, directoryCountField, 4);
+    size_t directoryCount = ReadUint32LE(&program[directoryCountField]);
     size_t security = directories + SECURITY_DIRECTORY * 8;
     launcher->isSigned = directoryCount > SECURITY_DIRECTORY && security + 8 <= optional + optionalBytes &&
-                         security + 8 <= program.size() && Field(program, security + 4, 4) != 0;
+                         security + 8 <= program.size() && ReadUint32LE(&program[security + 4]) != 0;
     launcher->checksumOffset = optional + CHECKSUM_FIELD;
 
     const unsigned char* marker = reinterpret_cast<const unsigned char*>(DIGEST_SLOT_MARKER);
@@ -100,23 +95,4 @@ bool DigestOfFile(const std::string& path, unsigned char digest[SHA256_BYTES], s
     fclose(file);
     if (!hashed) *problem = "cannot be read to compute its SHA-256";
     return hashed;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* problem)
-{
-    FileFacts facts = LookAt(path.c_str(), true);
-    if (facts.kind != KIND_REGULAR) {
-        *problem = facts.kind == KIND_MISSING ? "does not exist" : "is not a regular file";
-        return false;
-    }
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *problem = "cannot be opened: " + SystemWords(errno);
-        return false;
-    }
-    bytes->resize(static_cast<size_t>(facts.size));
-    bool read = bytes->empty() || fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    fclose(file);
-    if (!read) *problem = "cannot be read";
-    return read;
 }

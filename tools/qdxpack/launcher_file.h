@@ -36,7 +36,3 @@ void FillDigestSlot(std::vector<unsigned char>* program, const LauncherFile& lau
 // The SHA-256 of the file at path into digest; false with *problem set when
 // it cannot be opened or read.
 bool DigestOfFile(const std::string& path, unsigned char digest[SHA256_BYTES], std::string* problem);
-
-// Reads the whole regular file at path into bytes; false with *problem set
-// ("does not exist", "is not a regular file", "cannot be read", ...).
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* problem);

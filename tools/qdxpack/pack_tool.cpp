@@ -2,6 +2,7 @@
 // line, names shown safely, sizes and ratios, and output folders.
 #include "pack_tool.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "code_page.h"
@@ -318,4 +319,23 @@ bool MakeOutputFolder(const std::string& dir)
     if (fs::create_directories(dir, error) || !error) return true;
     ReportFileError(dir.c_str(), ("cannot be made as a folder: " + error.message()).c_str());
     return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* problem)
+{
+    FileFacts facts = LookAt(path.c_str(), true);
+    if (facts.kind != KIND_REGULAR) {
+        *problem = facts.kind == KIND_MISSING ? "does not exist" : "is not a regular file";
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *problem = "cannot be opened: " + SystemWords(errno);
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(facts.size));
+    bool read = bytes->empty() || fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    fclose(file);
+    if (!read) *problem = "cannot be read";
+    return read;
 }

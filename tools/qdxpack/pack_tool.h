@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pack/pack_reader.h"
 
@@ -112,6 +113,10 @@ bool OutputFolderUsable(const std::string& dir, bool* exists);
 
 // Makes dir with its parents; reports and gives false when it cannot.
 bool MakeOutputFolder(const std::string& dir);
+
+// Reads the whole regular file at path into bytes; false with *problem set
+// ("does not exist", "is not a regular file", "cannot be read", ...).
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* problem);
 
 // "1.5 MB", "812 bytes".
 std::string FormatSize(uint64_t bytes);
