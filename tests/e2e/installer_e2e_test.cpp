@@ -328,7 +328,9 @@ TEST_F(ShippedRun, ASwappedPictureIsNotShownAndTheInstallerRuns)
 // Another program of the same user tries to move the launcher's folders away
 // while they are in use: the staging folder while the pack is unpacked, the
 // install folder while the installer runs. Both are held, so it never can;
-// the installer still changes files in its own folder.
+// the installer still changes files in its own folder. A hold ends just
+// before its folder's removal, so in that instant the emptied staging folder
+// can be moved: harmless, and told apart by its being empty.
 TEST_F(InstallerRun, NoProgramCanMoveTheFoldersAwayWhileTheyAreInUse)
 {
     PackImage image;
@@ -345,6 +347,7 @@ TEST_F(InstallerRun, NoProgramCanMoveTheFoldersAwayWhileTheyAreInUse)
         code = RunLauncher();
         done = true;
     });
+    const std::string movedStaging = Join(temp, "moved_staging");
     int stagingTries = 0;
     int installTries = 0;
     int moved = 0;
@@ -352,7 +355,7 @@ TEST_F(InstallerRun, NoProgramCanMoveTheFoldersAwayWhileTheyAreInUse)
     while (!done) {
         if (GetFileAttributesA(staging.c_str()) != INVALID_FILE_ATTRIBUTES) {
             ++stagingTries;
-            moved += MoveFileA(staging.c_str(), Join(temp, "moved_staging").c_str()) != 0;
+            MoveFileA(staging.c_str(), movedStaging.c_str());
         }
         if (!installerUp && !installer_report::Read(reports, "ZoQalInst0").empty()) {
             installerUp = true;
@@ -366,6 +369,10 @@ TEST_F(InstallerRun, NoProgramCanMoveTheFoldersAwayWhileTheyAreInUse)
         Sleep(1);
     }
     launcher.join();
+    if (fs::exists(movedStaging)) {
+        EXPECT_TRUE(fs::is_empty(movedStaging)) << "the staging folder was moved away while it held files";
+        fs::remove_all(movedStaging);
+    }
 
     EXPECT_GT(stagingTries, 0) << "the unpack ended before the staging folder was seen";
     EXPECT_TRUE(installerUp);
