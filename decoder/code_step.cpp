@@ -37,13 +37,19 @@ void ResetCodeStep(CodeStep* step)
     step->prevLen = 0;
 }
 
-int32_t ReadOutString(int32_t code, int32_t* stringBuffer)
+void ResetCodec(CodecState* codec, bool keepChildNumbers)
 {
-    Dictionary& d = dictionary;
-    int32_t* const recencyPrev = d.recencyPrev;
-    int32_t* const recencyNext = d.recencyNext;
-    int32_t head = d.recencyHead;
-    int32_t tail = d.recencyTail;
+    codec->dictionary.keepChildNumbers = keepChildNumbers;
+    ResetDictionary(&codec->dictionary);
+    ResetCodeStep(&codec->step);
+}
+
+int32_t ReadOutString(Dictionary* d, int32_t code, int32_t* stringBuffer)
+{
+    int32_t* const recencyPrev = d->recencyPrev;
+    int32_t* const recencyNext = d->recencyNext;
+    int32_t head = d->recencyHead;
+    int32_t tail = d->recencyTail;
     int32_t length = 0;
     int32_t node = code;
     // The tree keeps every path within MAX_STRING_LENGTH entries; the bound
@@ -51,45 +57,44 @@ int32_t ReadOutString(int32_t code, int32_t* stringBuffer)
     while (node != NO_ENTRY && length < MAX_STRING_LENGTH) {
         if (node >= LITERAL_COUNT && node != tail) MoveToMostRecent(node, recencyPrev, recencyNext, head, tail);
         length += 1;
-        stringBuffer[MAX_STRING_LENGTH - length] = d.byteValue[node];
-        node = d.parent[node];
+        stringBuffer[MAX_STRING_LENGTH - length] = d->byteValue[node];
+        node = d->parent[node];
     }
-    d.recencyHead = head;
-    d.recencyTail = tail;
+    d->recencyHead = head;
+    d->recencyTail = tail;
     return length;
 }
 
-int32_t TakeCodeInto(CodeStep* step, int32_t code, uint8_t* out)
+int32_t TakeCodeInto(Dictionary* d, CodeStep* step, int32_t code, uint8_t* out)
 {
-    Dictionary& d = dictionary;
-    int32_t* const recencyPrev = d.recencyPrev;
-    int32_t* const recencyNext = d.recencyNext;
-    int32_t head = d.recencyHead;
-    int32_t tail = d.recencyTail;
+    int32_t* const recencyPrev = d->recencyPrev;
+    int32_t* const recencyNext = d->recencyNext;
+    int32_t head = d->recencyHead;
+    int32_t tail = d->recencyTail;
     // Walks from code up to its root: each string entry on the way becomes
     // the most recent, and each byte goes to its place in out, the last byte
     // first. No string is longer than MAX_STRING_LENGTH; the bound only
     // makes the writes provably stay inside out.
-    const int32_t recorded = dictionaryIndex.stringLength[code];
+    const int32_t recorded = d->stringLength[code];
     const int32_t length = recorded < MAX_STRING_LENGTH ? recorded : MAX_STRING_LENGTH;
     int32_t node = code;
     for (int32_t position = length - 1; position >= 0 && node != NO_ENTRY; --position) {
         if (node >= LITERAL_COUNT && node != tail) MoveToMostRecent(node, recencyPrev, recencyNext, head, tail);
-        out[position] = d.byteValue[node];
-        node = d.parent[node];
+        out[position] = d->byteValue[node];
+        node = d->parent[node];
     }
-    d.recencyHead = head;
-    d.recencyTail = tail;
-    AddExtensionsOf(out, length, step->prevCode, step->prevLen);
+    d->recencyHead = head;
+    d->recencyTail = tail;
+    AddExtensionsOf(d, out, length, step->prevCode, step->prevLen);
     step->prevCode = code;
     step->prevLen = length;
     return length;
 }
 
-int32_t TakeCode(CodeStep* step, int32_t code, int32_t* stringBuffer)
+int32_t TakeCode(Dictionary* d, CodeStep* step, int32_t code, int32_t* stringBuffer)
 {
     uint8_t bytes[MAX_STRING_LENGTH];
-    const int32_t length = TakeCodeInto(step, code, bytes);
+    const int32_t length = TakeCodeInto(d, step, code, bytes);
     for (int32_t i = 0; i < length; ++i) {
         stringBuffer[MAX_STRING_LENGTH - length + i] = bytes[i];
     }

@@ -16,15 +16,27 @@ struct CodeStep {
     int32_t prevLen;         // length of prevCode's string, 0 at the start
 };
 
+// The codec state: everything that decoder and encoder keep in step for one
+// file, as one record. The decoder keeps one static instance; each of the
+// encoder's workers has its own.
+struct CodecState {
+    Dictionary dictionary;
+    CodeStep step;
+};
+
 // Start of a file: width 1, threshold 2, no previous code. Leaves the
 // dictionary alone; ResetDictionary is the caller's.
 void ResetCodeStep(CodeStep* step);
 
+// Start of a file for the whole state: the dictionary reset (keeping child
+// numbers when asked, see Dictionary) and the step state.
+void ResetCodec(CodecState* codec, bool keepChildNumbers);
+
 // The width rule, run before every code, literal or index: grows the width by
 // at most one bit when the string entries have reached the threshold.
-inline void ApplyWidthRule(CodeStep* step)
+inline void ApplyWidthRule(const Dictionary* d, CodeStep* step)
 {
-    if (dictionary.entryCount - LITERAL_COUNT >= step->widthThreshold) {
+    if (d->entryCount - LITERAL_COUNT >= step->widthThreshold) {
         step->widthThreshold *= 2;
         step->codeWidth += 1;
     }
@@ -34,14 +46,14 @@ inline void ApplyWidthRule(CodeStep* step)
 // ends at the last slot, and makes the string entries on its path the most
 // recent ones, the entry nearest the root last. Returns the length. code must
 // be an entry in use (below dictionary.entryCount).
-int32_t ReadOutString(int32_t code, int32_t* stringBuffer);
+int32_t ReadOutString(Dictionary* d, int32_t code, int32_t* stringBuffer);
 
 // The whole dictionary step of one code: ReadOutString, then AddExtensions
 // with the previous code, then code becomes the previous code. Returns the
 // length; the string stands in the last that many slots of stringBuffer.
-int32_t TakeCode(CodeStep* step, int32_t code, int32_t* stringBuffer);
+int32_t TakeCode(Dictionary* d, CodeStep* step, int32_t code, int32_t* stringBuffer);
 
 // The same step, the one both decoder and encoder run: the string goes to
 // out[0] to out[length - 1], first byte first (out has room for
 // MAX_STRING_LENGTH bytes). Returns the length.
-int32_t TakeCodeInto(CodeStep* step, int32_t code, uint8_t* out);
+int32_t TakeCodeInto(Dictionary* d, CodeStep* step, int32_t code, uint8_t* out);

@@ -31,9 +31,9 @@ bool FlushOutput(FILE* output, size_t used, int* writeError)
 
 // The next code from `reader`: the width rule, the flag bit, then 8 literal
 // bits or codeWidth index bits. Gives the entry number named (0 to 4351).
-inline int32_t ReadCodeWith(BitReader& reader, CodeStep& step, FILE* input)
+inline int32_t ReadCodeWith(BitReader& reader, const Dictionary* d, CodeStep& step, FILE* input)
 {
-    ApplyWidthRule(&step);
+    ApplyWidthRule(d, &step);
     if (reader.ReadBit(input) == 0) return static_cast<int32_t>(reader.ReadBits(input, 8));
     return static_cast<int32_t>(reader.ReadBits(input, step.codeWidth)) + LITERAL_COUNT;
 }
@@ -118,9 +118,9 @@ void HandBackCodeBits(const CodeBits* bits)
 // The next code: the width rule, the flag bit, then 8 literal bits or
 // codeWidth index bits. Gives the entry number named (0 to 4351); *ended is
 // set when the code took bits past the end of the stream.
-inline int32_t TakeCodeBits(CodeBits* bits, CodeStep& step, bool* ended)
+inline int32_t TakeCodeBits(CodeBits* bits, const Dictionary* d, CodeStep& step, bool* ended)
 {
-    ApplyWidthRule(&step);
+    ApplyWidthRule(d, &step);
     // A code is at most 13 bits: one flag bit and up to 12 value bits.
     if (bits->count < 13) RefillCodeBits(bits);
     const uint64_t window = bits->window;
@@ -144,7 +144,7 @@ void RecordStop(DecodeFailureKind kind, int32_t code, uint64_t produced)
 {
     lastDecodeFailure.kind = kind;
     lastDecodeFailure.code = code;
-    lastDecodeFailure.entryCount = dictionary.entryCount;
+    lastDecodeFailure.entryCount = decoderState.codec.dictionary.entryCount;
     lastDecodeFailure.outputOffset = produced;
 }
 
@@ -178,16 +178,14 @@ int DecodeBetween(FILE* source, FILE* destination, uint32_t uncompressedSize)
 
 void ResetDecoder()
 {
-    // The decoder never looks a child up by number (see DictionaryIndex).
-    dictionaryIndex.keepChildNumbers = false;
-    ResetDictionary();
-    ResetCodeStep(&decoderState.step);
+    // The decoder never looks a child up by number (see Dictionary).
+    ResetCodec(&decoderState.codec, false);
     bitReader.Reset();
 }
 
 int32_t ReadCode()
 {
-    return ReadCodeWith(bitReader, decoderState.step, decoderState.decoderInput);
+    return ReadCodeWith(bitReader, &decoderState.codec.dictionary, decoderState.codec.step, decoderState.decoderInput);
 }
 
 int DecodeStream(uint32_t uncompressedSize)
@@ -201,7 +199,8 @@ int DecodeStream(uint32_t uncompressedSize)
     // A local copy, so that the writes into the tables cannot make the
     // compiler reload it for every code; it goes back to the static when the
     // loop ends, whichever way.
-    CodeStep step = decoderState.step;
+    Dictionary* const d = &decoderState.codec.dictionary;
+    CodeStep step = decoderState.codec.step;
     DecodeFailureKind stop = DECODE_NO_FAILURE;
     int32_t code = NO_ENTRY;
     size_t used = 0;
@@ -209,18 +208,18 @@ int DecodeStream(uint32_t uncompressedSize)
     int writeError = 0;
     while (produced < uncompressedSize) {
         bool ended = false;
-        code = TakeCodeBits(&bits, step, &ended);
+        code = TakeCodeBits(&bits, d, step, &ended);
         // A valid stream holds every bit of its codes; bits past the end
         // mean the file was cut short, and their all-ones are not a code.
         if (ended) {
             stop = DECODE_INPUT_ENDED;
             break;
         }
-        if (code >= dictionary.entryCount) {
+        if (code >= d->entryCount) {
             stop = DECODE_CODE_OUTSIDE_FORMAT;
             break;
         }
-        const int32_t length = TakeCodeInto(&step, code, outputBlock + used);
+        const int32_t length = TakeCodeInto(d, &step, code, outputBlock + used);
         used += static_cast<size_t>(length);
         produced += static_cast<uint64_t>(length);
         if (used >= OUTPUT_BLOCK_BYTES) {
@@ -232,7 +231,7 @@ int DecodeStream(uint32_t uncompressedSize)
     // The bytes of every code before a stop are written, as they would be
     // one at a time.
     written = FlushOutput(output, used, &writeError) && written;
-    decoderState.step = step;
+    decoderState.codec.step = step;
     decoderState.produced = produced;
     HandBackCodeBits(&bits);
     if (stop != DECODE_NO_FAILURE) {
@@ -240,7 +239,7 @@ int DecodeStream(uint32_t uncompressedSize)
         return 0;
     }
     if (!written || ferror(output)) {
-        RecordStop(DECODE_WRITE_FAILED, decoderState.step.prevCode, produced);
+        RecordStop(DECODE_WRITE_FAILED, decoderState.codec.step.prevCode, produced);
         lastDecodeFailure.systemError = writeError != 0 ? writeError : errno;
         return 0;
     }

@@ -12,12 +12,13 @@
 // (flag 1, naming string entry 256 + k), without alignment between codes.
 const int32_t LENGTH_FIELD_BYTES = 4;
 
-// Process-wide state of the file being decoded; the streams are meaningful only
-// during a call of DecompressFile or DecompressStream.
+// Process-wide state of the file being decoded, the one static instance of the
+// codec state among it; the streams are meaningful only during a call of
+// DecompressFile or DecompressStream.
 struct DecoderState {
     FILE* decoderOutput;
     FILE* decoderInput;
-    CodeStep step;                            // codeWidth, widthThreshold, prevCode, prevLen
+    CodecState codec;                         // the dictionary; codeWidth, widthThreshold, prevCode, prevLen
     int32_t stringBuffer[MAX_STRING_LENGTH];  // the current string, ending at the last slot
     uint64_t produced;                        // bytes the last DecodeStream wrote: its length
                                               // field, or more when the last string carried past

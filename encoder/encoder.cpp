@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "decoder/code_step.h"
@@ -21,11 +22,11 @@ namespace {
 const size_t OUTPUT_BLOCK = 1u << 16;
 const size_t INPUT_BLOCK = 1u << 16;
 
-void Fail(CompressFailureKind kind, uint64_t inputBytes, int systemError)
+void Fail(CompressFailure* failure, CompressFailureKind kind, uint64_t inputBytes, int systemError)
 {
-    lastCompressFailure.kind = kind;
-    lastCompressFailure.inputBytes = inputBytes;
-    lastCompressFailure.systemError = systemError;
+    failure->kind = kind;
+    failure->inputBytes = inputBytes;
+    failure->systemError = systemError;
 }
 
 // Bits in the decoder's order, most significant first, collected into blocks.
@@ -94,8 +95,15 @@ const size_t LOOK_AHEAD = static_cast<size_t>(PLAN_MAX_AHEAD) + static_cast<size
 // block by block.
 class InputWindow {
 public:
-    explicit InputWindow(FILE* stream)
-        : in(stream), bytes(INPUT_BLOCK + LOOK_AHEAD), start(0), end(0), total(0), atEnd(false), readFailed(false)
+    InputWindow(FILE* stream, const Encoder* owner)
+        : in(stream),
+          encoder(owner),
+          bytes(INPUT_BLOCK + LOOK_AHEAD),
+          start(0),
+          end(0),
+          total(0),
+          atEnd(false),
+          readFailed(false)
     {
     }
 
@@ -119,7 +127,7 @@ public:
                 break;
             }
         }
-        if (compressProgress != nullptr) compressProgress(total);
+        if (encoder->progress != nullptr) encoder->progress(encoder->progressContext, total);
         return true;
     }
 
@@ -130,6 +138,7 @@ public:
 
 private:
     FILE* in;
+    const Encoder* encoder;
     std::vector<uint8_t> bytes;
     size_t start;
     size_t end;
@@ -147,57 +156,71 @@ bool WriteLengthField(FILE* destination, uint32_t size)
 
 }  // namespace
 
-int CompressStream(FILE* source, FILE* destination, uint64_t* storedBytes, ParseMode mode)
+Encoder* NewEncoder()
 {
-    lastCompressFailure = CompressFailure();
+    Encoder* encoder = new (std::nothrow) Encoder;
+    if (encoder == nullptr) return nullptr;
+    encoder->failure = CompressFailure();
+    encoder->progress = nullptr;
+    encoder->progressContext = nullptr;
+    return encoder;
+}
+
+void DeleteEncoder(Encoder* encoder)
+{
+    delete encoder;
+}
+
+int CompressStreamWith(Encoder* encoder, FILE* source, FILE* destination, uint64_t* storedBytes, ParseMode mode)
+{
+    CompressFailure* const failure = &encoder->failure;
+    *failure = CompressFailure();
     fpos_t fieldPosition;
     if (fgetpos(destination, &fieldPosition) != 0 || !WriteLengthField(destination, 0)) {
-        Fail(COMPRESS_WRITE_FAILED, 0, errno);
+        Fail(failure, COMPRESS_WRITE_FAILED, 0, errno);
         return 0;
     }
 
     // The same dictionary code as the decoder, driven through the same steps;
     // the trie walks look children up by number, so the numbers are kept.
-    dictionaryIndex.keepChildNumbers = true;
-    ResetDictionary();
-    CodeStep step;
-    ResetCodeStep(&step);
+    CodecState* const codec = &encoder->codec;
+    ResetCodec(codec, true);
+    Dictionary* const d = &codec->dictionary;
+    ParsePlan* const plan = &encoder->plan;
+    ResetParsePlan(plan);
     uint8_t decoded[MAX_STRING_LENGTH];
-    InputWindow input(source);
+    InputWindow input(source, encoder);
     BitWriter bits(destination);
     uint64_t consumed = 0;
-    // Kept across codes; too big for some threads' stacks.
-    static ParsePlan plan;
-    ResetParsePlan(&plan);
 
     for (;;) {
         if (!input.Refill()) {
-            Fail(COMPRESS_READ_FAILED, input.TotalRead(), errno);
+            Fail(failure, COMPRESS_READ_FAILED, input.TotalRead(), errno);
             return 0;
         }
         if (input.TotalRead() > MAX_UNCOMPRESSED_SIZE) {
-            Fail(COMPRESS_TOO_LARGE, input.TotalRead(), 0);
+            Fail(failure, COMPRESS_TOO_LARGE, input.TotalRead(), 0);
             return 0;
         }
         if (input.Available() == 0) break;
-        ApplyWidthRule(&step);
+        ApplyWidthRule(d, &codec->step);
         int32_t matchLength = 0;
         const int32_t code = mode == PARSE_GREEDY
-                                 ? FindLongestNameableMatch(step, input.Data(), input.Available(), &matchLength)
-                                 : FindPlannedMatch(&plan, step, input.Data(), input.Available(), &matchLength);
+                                 ? FindLongestNameableMatch(codec, input.Data(), input.Available(), &matchLength)
+                                 : FindPlannedMatch(plan, codec, input.Data(), input.Available(), &matchLength);
         if (code < LITERAL_COUNT) {
             bits.Write(0, 1);
             bits.Write(static_cast<uint32_t>(code), 8);
         } else {
             bits.Write(1, 1);
-            bits.Write(static_cast<uint32_t>(code - LITERAL_COUNT), step.codeWidth);
+            bits.Write(static_cast<uint32_t>(code - LITERAL_COUNT), codec->step.codeWidth);
         }
-        if (mode != PARSE_GREEDY) NoteStepStart(&plan, step);
-        const int32_t length = TakeCodeInto(&step, code, decoded);
-        if (mode != PARSE_GREEDY) NoteStepEnd(&plan, length);
+        if (mode != PARSE_GREEDY) NoteStepStart(plan, codec);
+        const int32_t length = TakeCodeInto(d, &codec->step, code, decoded);
+        if (mode != PARSE_GREEDY) NoteStepEnd(plan, codec, length);
         // What the decoder will write for this code must be the input here.
         if (length != matchLength || memcmp(decoded, input.Data(), static_cast<size_t>(length)) != 0) {
-            Fail(COMPRESS_OUT_OF_STEP, consumed, 0);
+            Fail(failure, COMPRESS_OUT_OF_STEP, consumed, 0);
             return 0;
         }
         input.Consume(static_cast<size_t>(length));
@@ -207,11 +230,44 @@ int CompressStream(FILE* source, FILE* destination, uint64_t* storedBytes, Parse
     fpos_t endPosition;
     if (!bits.Finish() || fgetpos(destination, &endPosition) != 0 || fsetpos(destination, &fieldPosition) != 0 ||
         !WriteLengthField(destination, static_cast<uint32_t>(consumed)) || fsetpos(destination, &endPosition) != 0) {
-        Fail(COMPRESS_WRITE_FAILED, consumed, errno);
+        Fail(failure, COMPRESS_WRITE_FAILED, consumed, errno);
         return 0;
     }
     if (storedBytes != nullptr) *storedBytes = LENGTH_FIELD_BYTES + bits.BytesWritten();
     return 1;
+}
+
+namespace {
+
+void FollowProcessProgress(void*, uint64_t bytesRead)
+{
+    if (compressProgress != nullptr) compressProgress(bytesRead);
+}
+
+// The process's own encoder, made on first use and kept.
+Encoder* ProcessEncoder()
+{
+    static Encoder* encoder = nullptr;
+    if (encoder == nullptr) {
+        encoder = NewEncoder();
+        if (encoder != nullptr) encoder->progress = FollowProcessProgress;
+    }
+    return encoder;
+}
+
+}  // namespace
+
+int CompressStream(FILE* source, FILE* destination, uint64_t* storedBytes, ParseMode mode)
+{
+    Encoder* encoder = ProcessEncoder();
+    if (encoder == nullptr) {
+        lastCompressFailure = CompressFailure();
+        Fail(&lastCompressFailure, COMPRESS_OUT_OF_MEMORY, 0, ENOMEM);
+        return 0;
+    }
+    const int compressed = CompressStreamWith(encoder, source, destination, storedBytes, mode);
+    lastCompressFailure = encoder->failure;
+    return compressed;
 }
 
 int CompressFile(const char* source, const char* destination, ParseMode mode)
@@ -219,19 +275,19 @@ int CompressFile(const char* source, const char* destination, ParseMode mode)
     lastCompressFailure = CompressFailure();
     FILE* input = fopen(source, "rb");
     if (input == nullptr) {
-        Fail(COMPRESS_SOURCE_NOT_OPENED, 0, errno);
+        Fail(&lastCompressFailure, COMPRESS_SOURCE_NOT_OPENED, 0, errno);
         return 0;
     }
     FILE* output = fopen(destination, "wb");
     if (output == nullptr) {
-        Fail(COMPRESS_DESTINATION_NOT_CREATED, 0, errno);
+        Fail(&lastCompressFailure, COMPRESS_DESTINATION_NOT_CREATED, 0, errno);
         fclose(input);
         return 0;
     }
     int compressed = CompressStream(input, output, nullptr, mode);
     fclose(input);
     if (fclose(output) != 0 && compressed) {
-        Fail(COMPRESS_WRITE_FAILED, 0, errno);
+        Fail(&lastCompressFailure, COMPRESS_WRITE_FAILED, 0, errno);
         compressed = 0;
     }
     if (!compressed) remove(destination);

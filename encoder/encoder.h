@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "decoder/code_step.h"
+#include "encoder/parse.h"
+
 // The largest input the 4-byte length field can describe.
 const uint64_t MAX_UNCOMPRESSED_SIZE = 0xFFFFFFFFu;
 
@@ -17,7 +20,8 @@ enum CompressFailureKind {
     COMPRESS_READ_FAILED,              // the source could not be read to its end
     COMPRESS_TOO_LARGE,                // the source has 2^32 bytes or more
     COMPRESS_WRITE_FAILED,             // the destination could not be written or positioned
-    COMPRESS_OUT_OF_STEP               // internal: a code did not decode to the input it was chosen for
+    COMPRESS_OUT_OF_STEP,              // internal: a code did not decode to the input it was chosen for
+    COMPRESS_OUT_OF_MEMORY             // no room for the encoder's tables
 };
 
 struct CompressFailure {
@@ -35,12 +39,36 @@ extern CompressFailure lastCompressFailure;
 //   PARSE_GREEDY     the longest string the next code can name (faster)
 enum ParseMode { PARSE_LOOKAHEAD = 0, PARSE_GREEDY };
 
-// When set, called each time the encoder has read more of its input, with
-// the bytes of the current input read so far: for a progress display.
+// One encoder: the codec state it keeps in step with the decoder's, the plan
+// of the look-ahead parse, and the record of its last failure. Encoders share
+// nothing, so each thread may run its own. At about 2.3 MB it belongs on the
+// heap (NewEncoder), not on a thread's stack.
+struct Encoder {
+    CodecState codec;
+    ParsePlan plan;
+    CompressFailure failure;  // why the last CompressStreamWith returned 0
+    // When set, called each time the encoder has read more of its input, with
+    // the bytes of the current input read so far and progressContext.
+    void (*progress)(void* context, uint64_t bytesRead);
+    void* progressContext;
+};
+
+// A new encoder with no progress call; nullptr when memory is short.
+// DeleteEncoder takes it back (nullptr is allowed).
+Encoder* NewEncoder();
+void DeleteEncoder(Encoder* encoder);
+
+// CompressStream (below) with the given encoder; its failure goes to
+// encoder->failure, and lastCompressFailure is left alone.
+int CompressStreamWith(Encoder* encoder, FILE* source, FILE* destination, uint64_t* storedBytes, ParseMode mode);
+
+// When set, called each time the process's own encoder (the one of the two
+// functions below) has read more of its input, with the bytes of the
+// current input read so far: for a progress display.
 extern void (*compressProgress)(uint64_t bytesRead);
 
-// Both functions drive the process-wide Dictionary that the decoder uses, so
-// neither may run while a decode is under way (nothing here is reentrant).
+// The functions below share one encoder of the process, so they are not
+// reentrant; threads each use an Encoder of their own.
 
 // Compresses the file `source` into `destination` (created or emptied).
 // Returns 1 on success; 0 with lastCompressFailure set otherwise, in which

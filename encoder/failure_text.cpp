@@ -35,6 +35,9 @@ int FormatCompressFailure(const CompressFailure* failure, char* buffer, size_t s
             snprintf(buffer, size, "internal error: encoder out of step with the decoder at input offset %" PRIu64,
                      failure->inputBytes);
         break;
+    case COMPRESS_OUT_OF_MEMORY:
+        written = snprintf(buffer, size, "out of memory for the encoder's tables");
+        break;
     }
     return written >= 0 && static_cast<size_t>(written) < size;
 }

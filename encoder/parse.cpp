@@ -18,14 +18,14 @@ inline int32_t MatchReach(size_t available)
 // The deepest entry below `limit` (256 + the width threshold) on the trie
 // path along input (available >= 1), at most MAX_STRING_LENGTH bytes; the
 // literal input[0] when no string entry qualifies. Its length goes to *length.
-int32_t DeepestNameable(int32_t limit, const uint8_t* input, size_t available, int32_t* length)
+int32_t DeepestNameable(const Dictionary* d, int32_t limit, const uint8_t* input, size_t available, int32_t* length)
 {
     const size_t reach = static_cast<size_t>(MatchReach(available));
     int32_t node = input[0];
     int32_t best = node;
     int32_t bestLength = 1;
     for (size_t j = 1; j < reach; ++j) {
-        node = FindChild(node, input[j]);
+        node = FindChild(d, node, input[j]);
         if (node == NO_ENTRY) break;
         if (node < limit) {
             best = node;
@@ -38,20 +38,23 @@ int32_t DeepestNameable(int32_t limit, const uint8_t* input, size_t available, i
 
 }  // namespace
 
-int32_t FindLongestNameableMatch(const CodeStep& step, const uint8_t* input, size_t available, int32_t* matchLength)
+int32_t FindLongestNameableMatch(const CodecState* codec, const uint8_t* input, size_t available,
+                                 int32_t* matchLength)
 {
-    return DeepestNameable(LITERAL_COUNT + step.widthThreshold, input, available, matchLength);
+    return DeepestNameable(&codec->dictionary, LITERAL_COUNT + codec->step.widthThreshold, input, available,
+                           matchLength);
 }
 
 namespace {
 
 // The longest trie match at input (available >= 1) that continues from
 // node, whose string is input's first depth bytes.
-int32_t WalkFrom(int32_t node, int32_t depth, const uint8_t* input, size_t available, int32_t* terminal)
+int32_t WalkFrom(const Dictionary* d, int32_t node, int32_t depth, const uint8_t* input, size_t available,
+                 int32_t* terminal)
 {
     const int32_t reach = MatchReach(available);
     while (depth < reach) {
-        const int32_t child = FindChild(node, input[depth]);
+        const int32_t child = FindChild(d, node, input[depth]);
         if (child == NO_ENTRY) break;
         node = child;
         depth += 1;
@@ -74,12 +77,12 @@ inline int32_t CostAt(const ParsePlan& plan, uint64_t position)
 
 // Walks the match at position (j bytes past front) from node, whose string
 // is its first `from` bytes, and keeps it, with the count of its entry.
-inline void KeepMatch(ParsePlan* plan, uint64_t position, size_t j, int32_t node, int32_t from, const uint8_t* input,
-                      size_t available)
+inline void KeepMatch(ParsePlan* plan, const Dictionary* d, uint64_t position, size_t j, int32_t node, int32_t from,
+                      const uint8_t* input, size_t available)
 {
     const size_t slot = Slot(position);
     int32_t terminal = NO_ENTRY;
-    plan->depth[slot] = WalkFrom(node, from, input + j, available - j, &terminal);
+    plan->depth[slot] = WalkFrom(d, node, from, input + j, available - j, &terminal);
     plan->terminal[slot] = terminal;
     plan->endingAt[terminal] += 1;
 }
@@ -105,9 +108,11 @@ void ResetParsePlan(ParsePlan* plan)
     }
 }
 
-int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* input, size_t available,
+int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t* input, size_t available,
                          int32_t* matchLength)
 {
+    const Dictionary* const d = &codec->dictionary;
+    const CodeStep& step = codec->step;
     const int32_t literalCost = 9 * BIT_COST;
     const int32_t indexCost = (1 + step.codeWidth) * BIT_COST;
     const uint64_t front = plan->front;
@@ -121,9 +126,9 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
         plan->endingAt[plan->terminal[slot]] -= 1;
         if (before < 0) {
             // Its entry was given a new string: walk again from the start.
-            KeepMatch(plan, position, j, input[j], 1, input, available);
+            KeepMatch(plan, d, position, j, input[j], 1, input, available);
         } else {
-            KeepMatch(plan, position, j, plan->terminal[slot], before, input, available);
+            KeepMatch(plan, d, position, j, plan->terminal[slot], before, input, available);
         }
         if (plan->depth[slot] != (before < 0 ? -before : before) && position > plan->dirty) plan->dirty = position;
     }
@@ -135,7 +140,7 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
     if (plan->horizon < front + PLAN_MIN_AHEAD && farthest > plan->horizon) {
         for (uint64_t position = plan->horizon > front ? plan->horizon : front; position < farthest; ++position) {
             const size_t j = static_cast<size_t>(position - front);
-            KeepMatch(plan, position, j, input[j], 1, input, available);
+            KeepMatch(plan, d, position, j, input[j], 1, input, available);
         }
         plan->horizon = farthest;
         plan->dirty = farthest - 1;
@@ -171,7 +176,7 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
     costs[1] = literalCost + CostAt(*plan, front + 1);
     int32_t deepest = 1;
     for (int32_t length = 2; length <= reach; ++length) {
-        const int32_t node = FindChild(entries[length - 1], input[length - 1]);
+        const int32_t node = FindChild(d, entries[length - 1], input[length - 1]);
         if (node == NO_ENTRY) break;
         entries[length] = node;
         costs[length] = node < limit ? indexCost + CostAt(*plan, front + static_cast<uint64_t>(length)) : unnamed;
@@ -190,18 +195,20 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
     return best;
 }
 
-void NoteStepStart(ParsePlan* plan, const CodeStep& step)
+void NoteStepStart(ParsePlan* plan, const CodecState* codec)
 {
+    const CodeStep& step = codec->step;
     plan->stepParent = step.prevCode;
     if (step.prevCode != NO_ENTRY) {
         for (int32_t w = 0; w < CHILD_WORDS; ++w) {
-            plan->rowBefore[w] = dictionaryIndex.childBits[step.prevCode][w];
+            plan->rowBefore[w] = codec->dictionary.childBits[step.prevCode][w];
         }
     }
 }
 
-void NoteStepEnd(ParsePlan* plan, int32_t length)
+void NoteStepEnd(ParsePlan* plan, const CodecState* codec, int32_t length)
 {
+    const Dictionary* const d = &codec->dictionary;
     const uint64_t left = plan->front + static_cast<uint64_t>(length);
     for (uint64_t position = plan->front; position < left && position < plan->horizon; ++position) {
         plan->endingAt[plan->terminal[Slot(position)]] -= 1;
@@ -214,11 +221,11 @@ void NoteStepEnd(ParsePlan* plan, int32_t length)
     int32_t added[LITERAL_COUNT];
     int32_t addedCount = 0;
     for (int32_t w = 0; w < CHILD_WORDS; ++w) {
-        uint64_t fresh = dictionaryIndex.childBits[parent][w] & ~plan->rowBefore[w];
+        uint64_t fresh = d->childBits[parent][w] & ~plan->rowBefore[w];
         while (fresh != 0) {
             const int32_t b = w * 64 + __builtin_ctzll(fresh);
             fresh &= fresh - 1;
-            added[addedCount++] = FindChild(parent, b);
+            added[addedCount++] = FindChild(d, parent, b);
         }
     }
     // The matches to look at again: those that end at the parent, which may

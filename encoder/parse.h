@@ -14,7 +14,8 @@
 // first byte. Never longer than MAX_STRING_LENGTH or available. The whole
 // trie path is walked, since an entry too new for the width may lie above
 // one with a small, reused number. *matchLength receives the length.
-int32_t FindLongestNameableMatch(const CodeStep& step, const uint8_t* input, size_t available, int32_t* matchLength);
+int32_t FindLongestNameableMatch(const CodecState* codec, const uint8_t* input, size_t available,
+                                 int32_t* matchLength);
 
 // The look-ahead parse plans the bytes ahead as a whole: the cheapest coding
 // in bits (a literal 9, an index code 1 + codeWidth) of the input up to a
@@ -78,7 +79,7 @@ void ResetParsePlan(ParsePlan* plan);
 // PLAN_MAX_AHEAD + MAX_STRING_LENGTH of it. The entry is one that
 // FindLongestNameableMatch would accept, at most as long. *matchLength
 // receives the length.
-int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* input, size_t available,
+int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t* input, size_t available,
                          int32_t* matchLength);
 
 // Around every TakeCodeInto of the look-ahead parse: NoteStepStart before
@@ -87,5 +88,5 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodeStep& step, const uint8_t* i
 // reuses becomes one of them (the least recent entry is a leaf, and its
 // ancestors are all more recent), so only matches that end at prevCode or
 // at one of its new children can have changed.
-void NoteStepStart(ParsePlan* plan, const CodeStep& step);
-void NoteStepEnd(ParsePlan* plan, int32_t length);
+void NoteStepStart(ParsePlan* plan, const CodecState* codec);
+void NoteStepEnd(ParsePlan* plan, const CodecState* codec, int32_t length);

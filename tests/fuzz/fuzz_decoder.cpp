@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Decoding starts, and so resets the dictionary, only after a whole length field.
     if (size >= 4) {
-        const std::string problem = codec_testing::CheckDictionary();
+        const std::string problem = codec_testing::CheckDictionary(&decoderState.codec.dictionary);
         if (!problem.empty()) Fail(problem.c_str());
     }
     return 0;

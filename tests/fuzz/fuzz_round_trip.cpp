@@ -24,9 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* plain = OpenInputStream(data, size);
     OutputStream packed;
     uint64_t stored = 0;
-    if (CompressStream(plain, packed.stream(), &stored, mode) != 1) Fail("CompressStream failed");
+    // An encoder of its own, as each of create's workers has.
+    static Encoder* encoder = NewEncoder();
+    if (CompressStreamWith(encoder, plain, packed.stream(), &stored, mode) != 1) Fail("CompressStream failed");
     fclose(plain);
-    if (!codec_testing::CheckDictionary().empty()) Fail("encoder left an inconsistent dictionary");
+    if (!codec_testing::CheckDictionary(&encoder->codec.dictionary).empty()) {
+        Fail("encoder left an inconsistent dictionary");
+    }
     const std::string compressed = packed.Close();
     if (compressed.size() < 4) Fail("compressed bytes lack their length field");
     const uint32_t field = static_cast<uint32_t>(static_cast<uint8_t>(compressed[0])) |

@@ -100,7 +100,7 @@ int32_t LongestMatch(const Bytes& input, uint64_t position, int32_t limit)
     int32_t node = input[position];
     int32_t best = 1;
     for (uint64_t j = 1; j < MAX_STRING_LENGTH && position + j < input.size(); ++j) {
-        node = FindChild(node, input[position + j]);
+        node = FindChild(&decoderState.codec.dictionary, node, input[position + j]);
         if (node == NO_ENTRY) break;
         if (node < limit) best = static_cast<int32_t>(j + 1);
     }
@@ -123,34 +123,35 @@ std::vector<TracedCode> TraceDecode(const Bytes& compressed, const testing_suppo
     std::vector<TracedCode> trace;
     decoderState.decoderInput = input;
     ResetDecoder();
+    Dictionary& decoded = decoderState.codec.dictionary;
     uint64_t produced = 0;
     while (got == 4 && produced < size) {
         TracedCode traced = {};
         traced.bitOffset = static_cast<uint64_t>(ftell(input)) * 8 - static_cast<uint64_t>(bitReader.bitsLeft);
         traced.produced = produced;
         traced.code = ReadCode();
-        traced.codeWidth = decoderState.step.codeWidth;
-        traced.entryCount = dictionary.entryCount;
-        if (traced.code >= dictionary.entryCount || bitReader.currentByte > 0xFF) {
+        traced.codeWidth = decoderState.codec.step.codeWidth;
+        traced.entryCount = decoded.entryCount;
+        if (traced.code >= decoded.entryCount || bitReader.currentByte > 0xFF) {
             ADD_FAILURE() << "trace met a bad code " << traced.code << " at output offset " << produced;
             break;
         }
         traced.longestNameable = -1;
         if (original != nullptr && produced < original->size()) {
             traced.longestNameable =
-                LongestMatch(*original, produced, LITERAL_COUNT + decoderState.step.widthThreshold);
+                LongestMatch(*original, produced, LITERAL_COUNT + decoderState.codec.step.widthThreshold);
         }
         // The step of TakeCode, opened up to see which entry a reuse takes.
-        const int32_t length = ReadOutString(traced.code, decoderState.stringBuffer);
-        const int32_t head = dictionary.recencyHead;
-        const int32_t headParent = head == NO_ENTRY ? NO_ENTRY : dictionary.parent[head];
-        const uint8_t headByte = head == NO_ENTRY ? 0 : dictionary.byteValue[head];
-        const bool full = dictionary.entryCount == DICTIONARY_SIZE;
-        AddExtensions(decoderState.stringBuffer + (MAX_STRING_LENGTH - length), length, decoderState.step.prevCode,
-                      decoderState.step.prevLen);
-        decoderState.step.prevCode = traced.code;
-        decoderState.step.prevLen = length;
-        traced.reusedEntry = full && (dictionary.parent[head] != headParent || dictionary.byteValue[head] != headByte);
+        const int32_t length = ReadOutString(&decoded, traced.code, decoderState.stringBuffer);
+        const int32_t head = decoded.recencyHead;
+        const int32_t headParent = head == NO_ENTRY ? NO_ENTRY : decoded.parent[head];
+        const uint8_t headByte = head == NO_ENTRY ? 0 : decoded.byteValue[head];
+        const bool full = decoded.entryCount == DICTIONARY_SIZE;
+        AddExtensions(&decoded, decoderState.stringBuffer + (MAX_STRING_LENGTH - length), length, decoderState.codec.step.prevCode,
+                      decoderState.codec.step.prevLen);
+        decoderState.codec.step.prevCode = traced.code;
+        decoderState.codec.step.prevLen = length;
+        traced.reusedEntry = full && (decoded.parent[head] != headParent || decoded.byteValue[head] != headByte);
         traced.length = length;
         produced += static_cast<uint64_t>(length);
         trace.push_back(traced);

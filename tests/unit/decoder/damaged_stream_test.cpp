@@ -53,7 +53,7 @@ void ExpectSoundOutcome(const DecodeOutcome& outcome, const Bytes& compressed)
         ASSERT_TRUE(outcome.destinationExists);
         EXPECT_GE(outcome.output.size(), LengthField(compressed));
     }
-    EXPECT_EQ(codec_testing::CheckDictionary(), "");
+    EXPECT_EQ(codec_testing::CheckDictionary(&decoderState.codec.dictionary), "");
 }
 
 Bytes SmallFile(const ScratchFolder& scratch)
@@ -142,7 +142,7 @@ TEST(DamagedStream, IndexCodesBeyondTheTablesAtWidthTwelve)
         EXPECT_EQ(outcome.failure.code, static_cast<int32_t>(256 + k));
         EXPECT_EQ(outcome.failure.entryCount, DICTIONARY_SIZE);
         EXPECT_EQ(outcome.failure.outputOffset, trace[at].produced);
-        EXPECT_EQ(codec_testing::CheckDictionary(), "");
+        EXPECT_EQ(codec_testing::CheckDictionary(&decoderState.codec.dictionary), "");
     }
 }
 

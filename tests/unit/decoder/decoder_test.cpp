@@ -52,7 +52,7 @@ TEST_P(DecodeValidTest, WritesTheBytesOfTheCodes)
     EXPECT_EQ(outcome.failure.kind, DECODE_NO_FAILURE);
     ASSERT_TRUE(outcome.destinationExists);
     EXPECT_EQ(outcome.output, TextBytes(GetParam().output));
-    EXPECT_EQ(codec_testing::CheckDictionary(), "");
+    EXPECT_EQ(codec_testing::CheckDictionary(&decoderState.codec.dictionary), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, DecodeValidTest, ::testing::ValuesIn(VALID_CASES),
@@ -63,13 +63,13 @@ TEST(DecodeStreamState, WidthAndDictionaryAfterTheAbabbaVector)
     ScratchFolder scratch("decode");
     ASSERT_EQ(DecodeBytes(scratch, Hex("06 00 00 00 30 98 AA")).result, 1);
     // Four codes: a, b, ab, ba; the fourth was read at width 2.
-    EXPECT_EQ(decoderState.step.codeWidth, 2);
-    EXPECT_EQ(decoderState.step.widthThreshold, 4);
-    EXPECT_EQ(decoderState.step.prevCode, 257);
-    EXPECT_EQ(decoderState.step.prevLen, 2);
-    EXPECT_EQ(dictionary.entryCount, 261);
-    EXPECT_EQ(dictionary.recencyHead, 259);
-    EXPECT_EQ(dictionary.recencyTail, 257);
+    EXPECT_EQ(decoderState.codec.step.codeWidth, 2);
+    EXPECT_EQ(decoderState.codec.step.widthThreshold, 4);
+    EXPECT_EQ(decoderState.codec.step.prevCode, 257);
+    EXPECT_EQ(decoderState.codec.step.prevLen, 2);
+    EXPECT_EQ(decoderState.codec.dictionary.entryCount, 261);
+    EXPECT_EQ(decoderState.codec.dictionary.recencyHead, 259);
+    EXPECT_EQ(decoderState.codec.dictionary.recencyTail, 257);
 }
 
 // Failures with their full record: kind, code, entry count, output offset.
@@ -110,7 +110,7 @@ TEST_P(DecodeFailureTest, StopsAtTheBadCodeAndLeavesNoDestination)
     EXPECT_EQ(outcome.failure.code, c.code);
     EXPECT_EQ(outcome.failure.entryCount, c.entryCount);
     EXPECT_EQ(outcome.failure.outputOffset, c.outputOffset);
-    EXPECT_EQ(codec_testing::CheckDictionary(), "");
+    EXPECT_EQ(codec_testing::CheckDictionary(&decoderState.codec.dictionary), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, DecodeFailureTest, ::testing::ValuesIn(FailureCases()),

@@ -18,18 +18,17 @@ std::string Problem(const char* what, int entry)
 
 }  // namespace
 
-bool HasChildren(int32_t p)
+bool HasChildren(const Dictionary* d, int32_t p)
 {
-    for (const uint64_t word : dictionaryIndex.childBits[p]) {
+    for (const uint64_t word : d->childBits[p]) {
         if (word != 0) return true;
     }
     return false;
 }
 
-std::string CheckDictionary()
+std::string CheckDictionary(const Dictionary* dictionary)
 {
-    const Dictionary& d = dictionary;
-    const DictionaryIndex& x = dictionaryIndex;
+    const Dictionary& d = *dictionary;
     if (d.entryCount < LITERAL_COUNT || d.entryCount > DICTIONARY_SIZE) {
         return Problem("entryCount out of range", d.entryCount);
     }
@@ -65,12 +64,12 @@ std::string CheckDictionary()
         const uint64_t bit = uint64_t(1) << (b % 64);
         if (word & bit) return Problem("two children of one parent share a byte", n);
         word |= bit;
-        if (x.childNumbersKept && x.childRows[p][b] != n) return Problem("child number not kept", n);
+        if (d.childNumbersKept && d.childRows[p][b] != n) return Problem("child number not kept", n);
         ++children[p];
     }
     for (int p = 0; p < d.entryCount; ++p) {
         for (int w = 0; w < CHILD_WORDS; ++w) {
-            if (x.childBits[p][w] != expected[static_cast<size_t>(p) * CHILD_WORDS + w]) {
+            if (d.childBits[p][w] != expected[static_cast<size_t>(p) * CHILD_WORDS + w]) {
                 return Problem("child bits differ from the children", p);
             }
         }
@@ -81,7 +80,7 @@ std::string CheckDictionary()
         for (int a = d.parent[n]; a != NO_ENTRY; a = d.parent[a]) {
             if (++length > MAX_STRING_LENGTH) return Problem("string longer than MAX_STRING_LENGTH", n);
         }
-        if (x.stringLength[n] != length) return Problem("recorded string length differs", n);
+        if (d.stringLength[n] != length) return Problem("recorded string length differs", n);
         const int p = d.parent[n];
         if (p >= LITERAL_COUNT && place[n] >= place[p]) {
             return Problem("string entry not less recent than its parent", n);

@@ -19,6 +19,10 @@ namespace {
 
 using codec_testing::CheckDictionary;
 
+// These tests' own dictionary, apart from the decoder's and any encoder's;
+// each test resets it before use.
+Dictionary& dictionary = (new CodecState)->dictionary;
+
 std::vector<int32_t> RecencyList()
 {
     std::vector<int32_t> list;
@@ -44,23 +48,23 @@ std::vector<int32_t> Slots(const std::string& text)
 
 TEST(DictionaryReset, LeavesOnlyChildlessLiterals)
 {
-    ResetDictionary();
+    ResetDictionary(&dictionary);
     // Dirty it, then reset again: nothing of the first use may survive.
     CodeStep step;
     ResetCodeStep(&step);
     int32_t buffer[MAX_STRING_LENGTH];
-    for (int32_t code : {97, 98, 256, 257, 99}) TakeCode(&step, code, buffer);
+    for (int32_t code : {97, 98, 256, 257, 99}) TakeCode(&dictionary, &step, code, buffer);
     ASSERT_GT(dictionary.entryCount, 256);
-    ResetDictionary();
+    ResetDictionary(&dictionary);
     EXPECT_EQ(dictionary.entryCount, 256);
     EXPECT_EQ(dictionary.recencyHead, NO_ENTRY);
     EXPECT_EQ(dictionary.recencyTail, NO_ENTRY);
     for (int32_t p = 0; p < 256; ++p) {
         EXPECT_EQ(dictionary.byteValue[p], p);
         EXPECT_EQ(dictionary.parent[p], NO_ENTRY);
-        for (int32_t b : {0, 97, 98, 255}) EXPECT_EQ(FindChild(p, b), NO_ENTRY) << p << "," << b;
+        for (int32_t b : {0, 97, 98, 255}) EXPECT_EQ(FindChild(&dictionary, p, b), NO_ENTRY) << p << "," << b;
     }
-    EXPECT_EQ(CheckDictionary(), "");
+    EXPECT_EQ(CheckDictionary(&dictionary), "");
 }
 
 // The decoder's steps for the codes 97, 98, 256, 257 (a, b, ab, ba).
@@ -84,14 +88,14 @@ TEST(DictionaryWorkedExample, EntriesAndRecencyAfterEachCode)
         {256, "ab", {{257, 98, 'a'}, {258, 98, 'b'}}, {256, 257, 258}},
         {257, "ba", {{259, 256, 'b'}, {260, 256, 'a'}}, {259, 260, 256, 258, 257}},
     };
-    ResetDictionary();
+    ResetDictionary(&dictionary);
     CodeStep step;
     ResetCodeStep(&step);
     int32_t buffer[MAX_STRING_LENGTH];
     int32_t expectedCount = 256;
     for (const ExampleStep& s : steps) {
         SCOPED_TRACE("code " + std::to_string(s.code));
-        const int32_t length = TakeCode(&step, s.code, buffer);
+        const int32_t length = TakeCode(&dictionary, &step, s.code, buffer);
         const std::string decoded(buffer + MAX_STRING_LENGTH - length, buffer + MAX_STRING_LENGTH);
         EXPECT_EQ(decoded, s.string);
         expectedCount += static_cast<int32_t>(s.added.size());
@@ -99,12 +103,12 @@ TEST(DictionaryWorkedExample, EntriesAndRecencyAfterEachCode)
         for (const Added& a : s.added) {
             EXPECT_EQ(dictionary.parent[a.entry], a.parent) << "entry " << a.entry;
             EXPECT_EQ(dictionary.byteValue[a.entry], static_cast<uint8_t>(a.byte)) << "entry " << a.entry;
-            EXPECT_EQ(FindChild(a.parent, a.byte), a.entry);
+            EXPECT_EQ(FindChild(&dictionary, a.parent, a.byte), a.entry);
         }
         EXPECT_EQ(RecencyList(), s.recency);
         EXPECT_EQ(step.prevCode, s.code);
         EXPECT_EQ(step.prevLen, length);
-        EXPECT_EQ(CheckDictionary(), "");
+        EXPECT_EQ(CheckDictionary(&dictionary), "");
     }
     EXPECT_EQ(StringOf(259), "abb");
     EXPECT_EQ(StringOf(260), "aba");
@@ -122,7 +126,7 @@ uint32_t ChildIndexAnswers()
     uint32_t hash = 2166136261u;
     for (int32_t p = 0; p < dictionary.entryCount; ++p) {
         for (int32_t b = 0; b < LITERAL_COUNT; ++b) {
-            hash = (hash ^ static_cast<uint32_t>(FindChild(p, b))) * 16777619u;
+            hash = (hash ^ static_cast<uint32_t>(FindChild(&dictionary, p, b))) * 16777619u;
         }
     }
     return hash;
@@ -168,11 +172,11 @@ TEST(FusedStep, LeavesTheDictionaryAsReadOutThenAddExtensions)
         std::vector<std::string> strings[2];
         std::vector<uint32_t> fingerprints[2];
         uint32_t childAnswers[2] = {0, 0};
-        Dictionary after[2];
+        static Dictionary after[2];
         for (int way = 0; way < 2; ++way) {
             std::mt19937 generator(c.seed);
-            dictionaryIndex.keepChildNumbers = way == 1;
-            ResetDictionary();
+            dictionary.keepChildNumbers = way == 1;
+            ResetDictionary(&dictionary);
             CodeStep step;
             ResetCodeStep(&step);
             int32_t buffer[MAX_STRING_LENGTH];
@@ -181,10 +185,10 @@ TEST(FusedStep, LeavesTheDictionaryAsReadOutThenAddExtensions)
                 const int32_t code = static_cast<int32_t>(generator() % range);
                 int32_t length;
                 if (way == 0) {
-                    length = TakeCode(&step, code, buffer);
+                    length = TakeCode(&dictionary, &step, code, buffer);
                 } else {
-                    length = ReadOutString(code, buffer);
-                    AddExtensions(buffer + MAX_STRING_LENGTH - length, length, step.prevCode, step.prevLen);
+                    length = ReadOutString(&dictionary, code, buffer);
+                    AddExtensions(&dictionary, buffer + MAX_STRING_LENGTH - length, length, step.prevCode, step.prevLen);
                     step.prevCode = code;
                     step.prevLen = length;
                 }
@@ -195,17 +199,21 @@ TEST(FusedStep, LeavesTheDictionaryAsReadOutThenAddExtensions)
             if (c.codeRange == DICTIONARY_SIZE) {
                 EXPECT_EQ(dictionary.entryCount, DICTIONARY_SIZE) << "never reused";
             }
-            EXPECT_EQ(CheckDictionary(), "") << c.name;
+            EXPECT_EQ(CheckDictionary(&dictionary), "") << c.name;
             childAnswers[way] = ChildIndexAnswers();
             memcpy(&after[way], &dictionary, sizeof dictionary);
+            // Only one way keeps child numbers; everything else must agree.
+            after[way].keepChildNumbers = false;
+            after[way].childNumbersKept = false;
+            memset(after[way].childRows, 0, sizeof after[way].childRows);
         }
         EXPECT_EQ(strings[0], strings[1]) << c.name;
         EXPECT_EQ(fingerprints[0], fingerprints[1]) << c.name;
         EXPECT_EQ(childAnswers[0], childAnswers[1]) << c.name;
         EXPECT_EQ(memcmp(&after[0], &after[1], sizeof after[0]), 0) << c.name;
     }
-    dictionaryIndex.keepChildNumbers = false;
-    ResetDictionary();
+    dictionary.keepChildNumbers = false;
+    ResetDictionary(&dictionary);
 }
 
 // AddExtensions of the string `string` after the literal x, whose string is
@@ -234,14 +242,14 @@ TEST_P(AddExtensionsTest, AddsOnlyMissingExtensionsWithinTheBound)
 {
     const ExtensionCase& c = GetParam();
     const int32_t x = 'x';
-    ResetDictionary();
+    ResetDictionary(&dictionary);
     const std::vector<int32_t> existing = Slots(c.existing);
-    if (!existing.empty()) AddExtensions(existing.data(), static_cast<int32_t>(existing.size()), x, 1);
+    if (!existing.empty()) AddExtensions(&dictionary, existing.data(), static_cast<int32_t>(existing.size()), x, 1);
     const std::vector<int32_t> before = RecencyList();
     const int32_t firstNew = dictionary.entryCount;
 
     const std::vector<int32_t> string = Slots(c.string);
-    AddExtensions(string.data(), static_cast<int32_t>(string.size()), x, c.prevLen);
+    AddExtensions(&dictionary, string.data(), static_cast<int32_t>(string.size()), x, c.prevLen);
 
     const std::string added = c.added;
     ASSERT_EQ(dictionary.entryCount, firstNew + static_cast<int32_t>(added.size()));
@@ -257,9 +265,9 @@ TEST_P(AddExtensionsTest, AddsOnlyMissingExtensionsWithinTheBound)
     for (char b : std::string(c.string) + c.existing) {
         const bool shouldExist =
             added.find(b) != std::string::npos || std::string(c.existing).find(b) != std::string::npos;
-        EXPECT_EQ(FindChild(x, b) != NO_ENTRY, shouldExist) << "byte " << b;
+        EXPECT_EQ(FindChild(&dictionary, x, b) != NO_ENTRY, shouldExist) << "byte " << b;
     }
-    EXPECT_EQ(CheckDictionary(), "");
+    EXPECT_EQ(CheckDictionary(&dictionary), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddExtensionsTest, ::testing::ValuesIn(EXTENSION_CASES),
@@ -267,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddExtensionsTest, ::testing::ValuesIn(EXTENSION
 
 TEST(AddExtensions, NothingAfterTheFirstCodeOfAFile)
 {
-    ResetDictionary();
+    ResetDictionary(&dictionary);
     const std::vector<int32_t> string = Slots("abc");
-    AddExtensions(string.data(), 3, NO_ENTRY, 0);
+    AddExtensions(&dictionary, string.data(), 3, NO_ENTRY, 0);
     EXPECT_EQ(dictionary.entryCount, 256);
     EXPECT_EQ(dictionary.recencyTail, NO_ENTRY);
 }
@@ -288,17 +296,17 @@ TEST(WidthRule, GrowsOneBitWhenStringEntriesReachTheThreshold)
         {4096, 1, 2}, {4096, 5, 6}, {2303, 11, 11}, {2304, 11, 12}, {4096, 11, 12}, {4096, 12, 12},
     };
     for (const WidthCase& c : cases) {
-        ResetDictionary();
+        ResetDictionary(&dictionary);
         dictionary.entryCount = c.entryCount;
         CodeStep step;
         ResetCodeStep(&step);
         step.codeWidth = c.widthBefore;
         step.widthThreshold = 1 << c.widthBefore;
-        ApplyWidthRule(&step);
+        ApplyWidthRule(&dictionary, &step);
         EXPECT_EQ(step.codeWidth, c.widthAfter) << "entryCount " << c.entryCount << ", width " << c.widthBefore;
         EXPECT_EQ(step.widthThreshold, 1 << c.widthAfter);
     }
-    ResetDictionary();
+    ResetDictionary(&dictionary);
 }
 
 // Drives the dictionary with pseudo-random codes among the entries in use,
@@ -309,20 +317,20 @@ protected:
     {
         printf("full dictionary seed %u\n", seed);
         std::mt19937 generator(seed);
-        ResetDictionary();
+        ResetDictionary(&dictionary);
         ResetCodeStep(&step);
         int full = 0;
         for (int i = 0; full < stepsWhileFull; ++i) {
             ASSERT_LT(i, 200000) << "dictionary never filled";
-            ApplyWidthRule(&step);
+            ApplyWidthRule(&dictionary, &step);
             const int32_t code = static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount));
-            TakeCode(&step, code, buffer);
+            TakeCode(&dictionary, &step, code, buffer);
             if (dictionary.entryCount == DICTIONARY_SIZE) ++full;
             if (i % 64 == 0) {
-                ASSERT_EQ(CheckDictionary(), "") << "after step " << i;
+                ASSERT_EQ(CheckDictionary(&dictionary), "") << "after step " << i;
             }
         }
-        ASSERT_EQ(CheckDictionary(), "");
+        ASSERT_EQ(CheckDictionary(&dictionary), "");
     }
 
     // An entry in use, not the least recent one, lacking a child of some byte.
@@ -331,7 +339,7 @@ protected:
         for (int32_t p = 300; p < DICTIONARY_SIZE; ++p) {
             if (p == dictionary.recencyHead) continue;
             for (int32_t b = 0; b < 256; ++b) {
-                if (FindChild(p, b) == NO_ENTRY) {
+                if (FindChild(&dictionary, p, b) == NO_ENTRY) {
                     *missing = b;
                     return p;
                 }
@@ -350,8 +358,8 @@ TEST_F(FullDictionary, NewEntryTakesTheNumberOfTheLeastRecentLeaf)
     const int32_t head = dictionary.recencyHead;
     const int32_t oldParent = dictionary.parent[head];
     const uint8_t oldByte = dictionary.byteValue[head];
-    ASSERT_FALSE(codec_testing::HasChildren(head)) << "least recent entry is not a leaf";
-    ASSERT_EQ(FindChild(oldParent, oldByte), head);
+    ASSERT_FALSE(codec_testing::HasChildren(&dictionary, head)) << "least recent entry is not a leaf";
+    ASSERT_EQ(FindChild(&dictionary, oldParent, oldByte), head);
 
     int32_t b = 0;
     const int32_t p = PickParentWithMissingByte(&b);
@@ -359,14 +367,14 @@ TEST_F(FullDictionary, NewEntryTakesTheNumberOfTheLeastRecentLeaf)
     const int32_t prevLen = static_cast<int32_t>(StringOf(p).size());
     ASSERT_LT(prevLen, MAX_STRING_LENGTH);
     const int32_t string[1] = {b};
-    AddExtensions(string, 1, p, prevLen);
+    AddExtensions(&dictionary, string, 1, p, prevLen);
 
     EXPECT_EQ(dictionary.entryCount, DICTIONARY_SIZE);
-    EXPECT_EQ(FindChild(oldParent, oldByte), NO_ENTRY);
-    EXPECT_EQ(FindChild(p, b), head);
+    EXPECT_EQ(FindChild(&dictionary, oldParent, oldByte), NO_ENTRY);
+    EXPECT_EQ(FindChild(&dictionary, p, b), head);
     EXPECT_EQ(dictionary.parent[head], p);
     EXPECT_NE(dictionary.recencyHead, head);
-    EXPECT_EQ(CheckDictionary(), "");
+    EXPECT_EQ(CheckDictionary(&dictionary), "");
 }
 
 TEST_F(FullDictionary, LeastRecentEntryIsNeverItsOwnChild)
@@ -374,31 +382,27 @@ TEST_F(FullDictionary, LeastRecentEntryIsNeverItsOwnChild)
     Fill(777u, 10);
     const int32_t head = dictionary.recencyHead;
     int32_t b = 0;
-    while (b < 256 && FindChild(head, b) != NO_ENTRY) ++b;
+    while (b < 256 && FindChild(&dictionary, head, b) != NO_ENTRY) ++b;
     ASSERT_LT(b, 256);
-    Dictionary before;
+    static Dictionary before;
     memcpy(&before, &dictionary, sizeof before);
-    static DictionaryIndex indexBefore;
-    memcpy(&indexBefore, &dictionaryIndex, sizeof indexBefore);
     const int32_t string[2] = {b, (b + 1) % 256};
-    AddExtensions(string, 2, head, static_cast<int32_t>(StringOf(head).size()));
+    AddExtensions(&dictionary, string, 2, head, static_cast<int32_t>(StringOf(head).size()));
     EXPECT_EQ(memcmp(&before, &dictionary, sizeof before), 0)
-        << "a full dictionary changed for prevCode == recencyHead";
-    EXPECT_EQ(memcmp(&indexBefore, &dictionaryIndex, sizeof indexBefore), 0)
-        << "the child index changed for prevCode == recencyHead";
+        << "a full dictionary or its child index changed for prevCode == recencyHead";
 }
 
 TEST_F(FullDictionary, ReuseKeepsTheTreeWhileWidthCatchesUpToTwelve)
 {
     printf("reuse drive seed %u\n", 4242u);
     std::mt19937 generator(4242u);
-    ResetDictionary();
+    ResetDictionary(&dictionary);
     ResetCodeStep(&step);
     int reuses = 0;
     bool wasFull = false;
     for (int i = 0; i < 20000; ++i) {
         const int32_t widthBefore = step.codeWidth;
-        ApplyWidthRule(&step);
+        ApplyWidthRule(&dictionary, &step);
         ASSERT_TRUE(step.codeWidth == widthBefore || step.codeWidth == widthBefore + 1);
         ASSERT_EQ(step.widthThreshold, 1 << step.codeWidth);
         if (wasFull) {
@@ -406,15 +410,15 @@ TEST_F(FullDictionary, ReuseKeepsTheTreeWhileWidthCatchesUpToTwelve)
             ASSERT_EQ(step.codeWidth, widthBefore < 12 ? widthBefore + 1 : 12) << "step " << i;
         }
         const int32_t code = static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount));
-        const int32_t length = ReadOutString(code, buffer);
+        const int32_t length = ReadOutString(&dictionary, code, buffer);
         const int32_t head = dictionary.recencyHead;
         const bool full = dictionary.entryCount == DICTIONARY_SIZE;
         const int32_t headParent = full ? dictionary.parent[head] : NO_ENTRY;
         const uint8_t headByte = full ? dictionary.byteValue[head] : 0;
         if (full) {
-            ASSERT_FALSE(codec_testing::HasChildren(head)) << "least recent entry has children";
+            ASSERT_FALSE(codec_testing::HasChildren(&dictionary, head)) << "least recent entry has children";
         }
-        AddExtensions(buffer + MAX_STRING_LENGTH - length, length, step.prevCode, step.prevLen);
+        AddExtensions(&dictionary, buffer + MAX_STRING_LENGTH - length, length, step.prevCode, step.prevLen);
         if (full && (dictionary.parent[head] != headParent || dictionary.byteValue[head] != headByte)) {
             ++reuses;
             ASSERT_NE(head, step.prevCode) << "reused entry was prevCode";
@@ -426,12 +430,12 @@ TEST_F(FullDictionary, ReuseKeepsTheTreeWhileWidthCatchesUpToTwelve)
         }
         wasFull = full;
         if (i % 97 == 0) {
-            ASSERT_EQ(CheckDictionary(), "") << "after step " << i;
+            ASSERT_EQ(CheckDictionary(&dictionary), "") << "after step " << i;
         }
     }
     EXPECT_EQ(step.codeWidth, 12);
     EXPECT_GT(reuses, 1000);
-    EXPECT_EQ(CheckDictionary(), "");
+    EXPECT_EQ(CheckDictionary(&dictionary), "");
 }
 
 // The check every decoder test leans on must see each kind of damage: one
@@ -446,7 +450,7 @@ struct DamageCase {
 int32_t SomeByteWithoutChild(int32_t p)
 {
     int32_t b = 0;
-    while (b < LITERAL_COUNT && HasChild(p, b)) ++b;
+    while (b < LITERAL_COUNT && HasChild(&dictionary, p, b)) ++b;
     return b;
 }
 
@@ -456,12 +460,12 @@ TEST(DictionaryCheck, ReportsEachKindOfDamage)
         {"stray child bit", "child bits differ",
          [](int32_t n) {
              const int32_t b = SomeByteWithoutChild(n);
-             dictionaryIndex.childBits[n][b / 64] |= uint64_t(1) << (b % 64);
+             dictionary.childBits[n][b / 64] |= uint64_t(1) << (b % 64);
          }},
         {"child bit cleared", "child bits differ",
          [](int32_t n) {
              const int32_t b = dictionary.byteValue[n];
-             dictionaryIndex.childBits[dictionary.parent[n]][b / 64] &= ~(uint64_t(1) << (b % 64));
+             dictionary.childBits[dictionary.parent[n]][b / 64] &= ~(uint64_t(1) << (b % 64));
          }},
         {"two children under one byte", "two children of one parent share a byte",
          [](int32_t n) {
@@ -472,44 +476,44 @@ TEST(DictionaryCheck, ReportsEachKindOfDamage)
         {"recency link broken", "recencyPrev does not match", [](int32_t n) { dictionary.recencyPrev[n] = n; }},
         {"length not recorded", "recorded string length differs",
          [](int32_t n) {
-             dictionaryIndex.stringLength[n] = static_cast<uint8_t>(dictionaryIndex.stringLength[n] + 1);
+             dictionary.stringLength[n] = static_cast<uint8_t>(dictionary.stringLength[n] + 1);
          }},
         {"literal changed", "literal entry changed", [](int32_t) { dictionary.byteValue['q'] = 'r'; }},
     };
     for (int keep = 0; keep < 2; ++keep) {
         for (const DamageCase& c : cases) {
-            dictionaryIndex.keepChildNumbers = keep == 1;
+            dictionary.keepChildNumbers = keep == 1;
             std::mt19937 generator(2024u);
-            ResetDictionary();
+            ResetDictionary(&dictionary);
             CodeStep step;
             ResetCodeStep(&step);
             int32_t buffer[MAX_STRING_LENGTH];
             for (int i = 0; i < 20000; ++i) {
-                TakeCode(&step, static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount)),
+                TakeCode(&dictionary, &step, static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount)),
                          buffer);
             }
             ASSERT_EQ(dictionary.entryCount, DICTIONARY_SIZE);
-            ASSERT_EQ(CheckDictionary(), "") << c.name;
+            ASSERT_EQ(CheckDictionary(&dictionary), "") << c.name;
             c.spoil(1000);
-            const std::string problem = CheckDictionary();
+            const std::string problem = CheckDictionary(&dictionary);
             EXPECT_EQ(problem.compare(0, strlen(c.expected), c.expected), 0)
                 << c.name << " (numbers kept " << keep << "): " << problem;
         }
     }
     // With the numbers kept, a wrong number in a parent's row shows too.
-    dictionaryIndex.keepChildNumbers = true;
-    ResetDictionary();
+    dictionary.keepChildNumbers = true;
+    ResetDictionary(&dictionary);
     CodeStep step;
     ResetCodeStep(&step);
     int32_t buffer[MAX_STRING_LENGTH];
     for (int i = 0; i < 5000; ++i) {
-        TakeCode(&step, static_cast<int32_t>(i * 7919 % dictionary.entryCount), buffer);
+        TakeCode(&dictionary, &step, static_cast<int32_t>(i * 7919 % dictionary.entryCount), buffer);
     }
     const int32_t n = 300;
-    dictionaryIndex.childRows[dictionary.parent[n]][dictionary.byteValue[n]] = 301;
-    EXPECT_EQ(CheckDictionary().compare(0, 21, "child number not kept"), 0) << CheckDictionary();
-    dictionaryIndex.keepChildNumbers = false;
-    ResetDictionary();
+    dictionary.childRows[dictionary.parent[n]][dictionary.byteValue[n]] = 301;
+    EXPECT_EQ(CheckDictionary(&dictionary).compare(0, 21, "child number not kept"), 0) << CheckDictionary(&dictionary);
+    dictionary.keepChildNumbers = false;
+    ResetDictionary(&dictionary);
 }
 
 }  // namespace

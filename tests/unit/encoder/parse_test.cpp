@@ -15,6 +15,11 @@
 
 namespace {
 
+// These tests' own codec state, apart from the decoder's and any encoder's;
+// each test resets it before use.
+CodecState& codec = *new CodecState;
+Dictionary& dictionary = codec.dictionary;
+
 struct MatchCase {
     const char* input;
     size_t available;  // 0: the whole input
@@ -27,18 +32,18 @@ struct MatchCase {
 //   300 ab, 257 abc, 3000 abcd, 258 abcde, 259 xy; 1000+L: z repeated L times.
 void BuildTrie()
 {
-    dictionaryIndex.keepChildNumbers = true;  // as the encoder has them
-    ResetDictionary();
+    dictionary.keepChildNumbers = true;  // as the encoder has them
+    ResetDictionary(&dictionary);
     dictionary.entryCount = DICTIONARY_SIZE;
-    AddChild('a', 300, 'b');
-    AddChild(300, 257, 'c');
-    AddChild(257, 3000, 'd');
-    AddChild(3000, 258, 'e');
-    AddChild('x', 259, 'y');
+    AddChild(&dictionary, 'a', 300, 'b');
+    AddChild(&dictionary, 300, 257, 'c');
+    AddChild(&dictionary, 257, 3000, 'd');
+    AddChild(&dictionary, 3000, 258, 'e');
+    AddChild(&dictionary, 'x', 259, 'y');
     int32_t previous = 'z';
     // One entry deeper than any real string, to show the walk stops at 100.
     for (int32_t length = 2; length <= MAX_STRING_LENGTH + 1; ++length) {
-        AddChild(previous, 1000 + length, 'z');
+        AddChild(&dictionary, previous, 1000 + length, 'z');
         previous = 1000 + length;
     }
 }
@@ -63,17 +68,17 @@ TEST(LongestNameableMatch, WalksPastEntriesTheWidthCannotName)
     for (const MatchCase& c : cases) {
         const std::string input = c.input;
         const size_t available = c.available != 0 ? c.available : input.size();
-        CodeStep step;
+        CodeStep& step = codec.step;
         ResetCodeStep(&step);
         step.codeWidth = c.codeWidth;
         step.widthThreshold = 1 << c.codeWidth;
         int32_t length = -1;
         const int32_t entry =
-            FindLongestNameableMatch(step, reinterpret_cast<const uint8_t*>(input.data()), available, &length);
+            FindLongestNameableMatch(&codec, reinterpret_cast<const uint8_t*>(input.data()), available, &length);
         EXPECT_EQ(entry, c.entry) << input.substr(0, 8) << " width " << c.codeWidth << " available " << available;
         EXPECT_EQ(length, c.length) << input.substr(0, 8) << " width " << c.codeWidth << " available " << available;
     }
-    ResetDictionary();
+    ResetDictionary(&dictionary);
 }
 
 // Gives every string in strings, and each of its prefixes, an entry,
@@ -85,11 +90,11 @@ int32_t AddStrings(const std::vector<std::string>& strings)
         int32_t node = static_cast<uint8_t>(text[0]);
         for (size_t i = 1; i < text.size(); ++i) {
             const int32_t b = static_cast<uint8_t>(text[i]);
-            if (!HasChild(node, b)) {
-                AddChild(node, next, b);
+            if (!HasChild(&dictionary, node, b)) {
+                AddChild(&dictionary, node, next, b);
                 next += 1;
             }
-            node = FindChild(node, b);
+            node = FindChild(&dictionary, node, b);
         }
     }
     return next;
@@ -100,7 +105,7 @@ int32_t EntryOf(const std::string& text, int32_t length)
 {
     int32_t node = static_cast<uint8_t>(text[0]);
     for (int32_t i = 1; i < length && node != NO_ENTRY; ++i) {
-        node = FindChild(node, static_cast<uint8_t>(text[static_cast<size_t>(i)]));
+        node = FindChild(&dictionary, node, static_cast<uint8_t>(text[static_cast<size_t>(i)]));
     }
     return node;
 }
@@ -156,26 +161,26 @@ TEST(PlannedMatch, TakesTheFirstCodeOfTheCheapestCoding)
     // clang-format on
     static ParsePlan plan;
     for (const PlanCase& c : cases) {
-        dictionaryIndex.keepChildNumbers = true;
-        ResetDictionary();
+        dictionary.keepChildNumbers = true;
+        ResetDictionary(&dictionary);
         dictionary.entryCount = AddStrings(c.strings);
         const std::string input = c.input;
         const size_t available = c.available != 0 ? c.available : input.size();
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(input.data());
-        CodeStep step;
+        CodeStep& step = codec.step;
         ResetCodeStep(&step);
         step.codeWidth = c.codeWidth;
         step.widthThreshold = 1 << c.codeWidth;
         ResetParsePlan(&plan);
         int32_t length = -1;
-        const int32_t entry = FindPlannedMatch(&plan, step, bytes, available, &length);
+        const int32_t entry = FindPlannedMatch(&plan, &codec, bytes, available, &length);
         EXPECT_EQ(length, c.planned) << c.why;
         EXPECT_EQ(entry, EntryOf(input, c.planned)) << c.why;
         int32_t greedyLength = -1;
-        FindLongestNameableMatch(step, bytes, available, &greedyLength);
+        FindLongestNameableMatch(&codec, bytes, available, &greedyLength);
         EXPECT_EQ(greedyLength, c.greedy) << c.why;
     }
-    ResetDictionary();
+    ResetDictionary(&dictionary);
 }
 
 // Bytes with repeats at many distances, runs and noise: steps that add
@@ -206,8 +211,8 @@ int32_t FreshDepth(const uint8_t* input, size_t available, int32_t* terminal)
     const size_t reach = available < static_cast<size_t>(MAX_STRING_LENGTH) ? available : MAX_STRING_LENGTH;
     int32_t node = input[0];
     size_t depth = 1;
-    while (depth < reach && FindChild(node, input[depth]) != NO_ENTRY) {
-        node = FindChild(node, input[depth]);
+    while (depth < reach && FindChild(&dictionary, node, input[depth]) != NO_ENTRY) {
+        node = FindChild(&dictionary, node, input[depth]);
         depth += 1;
     }
     *terminal = node;
@@ -218,7 +223,7 @@ int ChildCount(int32_t entry)
 {
     int count = 0;
     for (int32_t b = 0; b < LITERAL_COUNT; ++b) {
-        count += HasChild(entry, b) ? 1 : 0;
+        count += HasChild(&dictionary, entry, b) ? 1 : 0;
     }
     return count;
 }
@@ -226,9 +231,9 @@ int ChildCount(int32_t entry)
 TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
 {
     const std::vector<uint8_t> input = MixedInput(120000, 5u);
-    dictionaryIndex.keepChildNumbers = true;
-    ResetDictionary();
-    CodeStep step;
+    dictionary.keepChildNumbers = true;
+    ResetDictionary(&dictionary);
+    CodeStep& step = codec.step;
     ResetCodeStep(&step);
     static ParsePlan plan;
     ResetParsePlan(&plan);
@@ -237,11 +242,11 @@ TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
     int codes = 0;
     bool reused = false;
     while (position < input.size()) {
-        ApplyWidthRule(&step);
+        ApplyWidthRule(&dictionary, &step);
         const uint8_t* here = input.data() + position;
         const size_t available = input.size() - position;
         int32_t length = 0;
-        const int32_t code = FindPlannedMatch(&plan, step, here, available, &length);
+        const int32_t code = FindPlannedMatch(&plan, &codec, here, available, &length);
         ASSERT_EQ(plan.front, position);
         ASSERT_GT(plan.horizon, position);
         ASSERT_LE(plan.horizon, position + static_cast<size_t>(PLAN_MAX_AHEAD));
@@ -272,15 +277,15 @@ TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
             }
         }
 
-        NoteStepStart(&plan, step);
+        NoteStepStart(&plan, &codec);
         const int32_t parent = step.prevCode;
         const int childrenBefore = parent == NO_ENTRY ? 0 : ChildCount(parent);
         const bool full = dictionary.entryCount == DICTIONARY_SIZE;
         uint8_t decoded[MAX_STRING_LENGTH];
-        ASSERT_EQ(TakeCodeInto(&step, code, decoded), length);
+        ASSERT_EQ(TakeCodeInto(&dictionary, &step, code, decoded), length);
         // Once the table is full, every new child is a reused entry.
         reused = reused || (full && parent != NO_ENTRY && ChildCount(parent) > childrenBefore);
-        NoteStepEnd(&plan, length);
+        NoteStepEnd(&plan, &codec, length);
         stepsWithStaleMatches += plan.staleCount > 0 ? 1 : 0;
         position += static_cast<size_t>(length);
         codes += 1;
@@ -290,7 +295,7 @@ TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
     // The kept matches were put right, not merely never changed.
     EXPECT_GT(stepsWithStaleMatches, codes / 20);
     printf("%d codes, %d steps changed matches ahead\n", codes, stepsWithStaleMatches);
-    ResetDictionary();
+    ResetDictionary(&dictionary);
 }
 
 }  // namespace

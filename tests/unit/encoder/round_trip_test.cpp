@@ -137,7 +137,7 @@ TEST_P(RoundTripTest, DecoderGivesBackTheInput)
                                      << decoded.failure.outputOffset;
         ASSERT_EQ(decoded.output.size(), input.size());
         EXPECT_TRUE(decoded.output == input) << "decoded bytes differ";
-        EXPECT_EQ(codec_testing::CheckDictionary(), "");
+        EXPECT_EQ(codec_testing::CheckDictionary(&decoderState.codec.dictionary), "");
 
         const std::vector<TracedCode> trace =
             codec_testing::TraceDecode(compressed, scratch, checkGreedy ? &input : nullptr);
