@@ -1,9 +1,16 @@
 // qdxpack create DIR PACK: a pack of a folder tree, as the launcher reads it.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <map>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -44,7 +51,8 @@ const char CREATE_HELP[] =
     "PACK, or one that is no regular file, is refused. On a terminal a progress\n"
     "line shows the files and bytes done; on success one summary line follows\n"
     "(-q leaves both out). --fast compresses with the greedy parse: quicker, a\n"
-    "few percent larger.\n";
+    "few percent larger. -j N compresses N files at once, by default one per\n"
+    "processor, the largest first; the pack is the same for every N.\n";
 
 namespace {
 
@@ -230,6 +238,182 @@ struct PackTotals {
     std::vector<std::string> grown;  // files stored larger than they are
 };
 
+// What compressing one file came to.
+struct Compressed {
+    bool done;
+    bool ok;
+    uint64_t size;     // bytes read
+    uint64_t stored;   // bytes of its compressed file
+    std::string about;  // the file a problem is about
+    std::string problem;
+    std::unique_ptr<ScratchFile> scratch;  // where a worker put it
+};
+
+// Opens file as the walk saw it and writes its compressed file at out's
+// position with encoder. Reports nothing: the outcome goes to *result.
+void CompressOne(Encoder* encoder, const char* packName, const TreeEntry* file, FILE* out, Compressed* result)
+{
+    result->ok = false;
+    uint64_t size = 0;
+    std::string problem;
+    FILE* source = OpenAsWalked(file->path.c_str(), file->facts, &size, &problem);
+    if (source != nullptr && size != file->facts.size) {
+        fclose(source);
+        source = nullptr;
+        problem = "changed while the folder was packed; it is not packed";
+    }
+    if (source == nullptr) {
+        result->about = file->path;
+        result->problem = problem;
+        return;
+    }
+    uint64_t stored = 0;
+    const int compressed =
+        CompressStreamWith(encoder, source, out, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
+    fclose(source);
+    if (!compressed) {
+        char text[200];
+        FormatCompressFailure(&encoder->failure, text, sizeof text);
+        result->about = encoder->failure.kind == COMPRESS_WRITE_FAILED ? packName : file->path;
+        result->problem = text;
+        return;
+    }
+    if (stored > 0xFFFFFFFFu) {
+        result->about = file->path;
+        result->problem = "compresses to 4 GiB or more, more than a pack can hold";
+        return;
+    }
+    result->size = size;
+    result->stored = stored;
+    result->ok = true;
+}
+
+// How many files to compress at once: -j N, by default one per processor,
+// never more than there are files.
+size_t JobsFor(size_t fileCount)
+{
+    size_t jobs = options.jobs > 0 ? static_cast<size_t>(options.jobs) : std::thread::hardware_concurrency();
+    if (jobs == 0) jobs = 1;
+    return std::min(jobs, std::max<size_t>(fileCount, 1));
+}
+
+// Files compressed by `jobs` workers, each with an encoder of its own, into
+// scratch files; the largest start first, so that the last one to end is a
+// small one. Hands each result to `place` in table order, as soon as it and
+// every one before it are done, and stops at the first that failed. Every
+// file is one stream through one encoder, so the bytes are those of the
+// sequential way.
+bool CompressInParallel(const char* packName, const std::vector<const TreeEntry*>& files, size_t jobs,
+                        Progress* progress, const std::function<bool(size_t, Compressed*)>& place)
+{
+    std::vector<Compressed> results(files.size());
+    std::vector<size_t> order(files.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&files](size_t a, size_t b) { return files[a]->facts.size > files[b]->facts.size; });
+
+    std::mutex lock;  // guards results' done flags and the making and removing of scratch files
+    std::condition_variable finished;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> bytesRead{0};
+    struct Reading {
+        std::atomic<uint64_t>* total;
+        uint64_t last;
+    };
+    auto work = [&]() {
+        Encoder* encoder = NewEncoder();
+        Reading reading = {&bytesRead, 0};
+        if (encoder != nullptr) {
+            encoder->progressContext = &reading;
+            encoder->progress = [](void* context, uint64_t read) {
+                Reading* r = static_cast<Reading*>(context);
+                if (read > r->last) r->total->fetch_add(read - r->last);
+                r->last = read;
+            };
+        }
+        for (;;) {
+            const size_t taken = next.fetch_add(1);
+            if (taken >= order.size() || stop) break;
+            const size_t i = order[taken];
+            Compressed& result = results[i];
+            FILE* scratch = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                result.scratch.reset(new ScratchFile);
+                scratch = result.scratch->Open();
+            }
+            reading.last = 0;
+            if (encoder == nullptr) {
+                result.about = files[i]->path;
+                result.problem = "out of memory for the encoder's tables";
+            } else if (scratch == nullptr) {
+                result.about = files[i]->path;
+                result.problem = "no scratch file to compress it into: " + SystemWords(errno);
+            } else {
+                CompressOne(encoder, packName, files[i], scratch, &result);
+                if (result.ok && (fflush(scratch) != 0 || fseek(scratch, 0, SEEK_SET) != 0)) {
+                    result.ok = false;
+                    result.about = files[i]->path;
+                    result.problem = "its scratch file cannot be read back: " + SystemWords(errno);
+                }
+            }
+            if (!result.ok) stop = true;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                result.done = true;
+            }
+            finished.notify_all();
+        }
+        DeleteEncoder(encoder);
+    };
+    std::vector<std::thread> workers;
+    for (size_t k = 0; k < jobs; ++k) workers.emplace_back(work);
+
+    bool ok = true;
+    uint64_t placedBytes = 0;
+    for (size_t i = 0; ok && i < results.size(); ++i) {
+        Compressed& result = results[i];
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            while (!result.done) {
+                finished.wait_for(guard, std::chrono::milliseconds(200));
+                const uint64_t read = bytesRead.load();
+                if (read > placedBytes) progress->Within(read - placedBytes);
+            }
+        }
+        ok = result.ok ? place(i, &result) : false;
+        if (!result.ok) ReportFileError(result.about.c_str(), result.problem.c_str());
+        placedBytes += result.size;
+        std::lock_guard<std::mutex> guard(lock);
+        result.scratch.reset();
+    }
+    stop = true;
+    for (std::thread& worker : workers) worker.join();
+    return ok;
+}
+
+// Whether an entry may start at position of the pack: the launcher seeks to
+// entries with a signed 32-bit offset. Reports when not.
+bool EntryCanStartAt(const char* packName, uint64_t position)
+{
+    if (position <= static_cast<uint64_t>(MAX_ENTRY_POSITION)) return true;
+    ReportFileError(packName, "would grow past 2 GiB before its last entry, more than the launcher can read");
+    return false;
+}
+
+// Copies a compressed file from its scratch file (at its start) to out.
+bool CopyStored(FILE* from, uint64_t stored, FILE* out)
+{
+    std::vector<char> block(1u << 20);
+    while (stored > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(stored, block.size()));
+        if (fread(block.data(), 1, want, from) != want || fwrite(block.data(), 1, want, out) != want) return false;
+        stored -= want;
+    }
+    return true;
+}
+
 // Writes the pack into out (a fresh part file): tables first (their size is
 // known from the names), entries after them in table order. Each file is
 // opened as the walk saw it. Returns true on success, after reporting
@@ -251,51 +435,53 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
     if (!ok) ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
     uint64_t offset = 0;
     Progress progress("create", files.size(), totalBytes);
-    progress.Follow();
-    for (size_t i = 0; ok && i < files.size(); ++i) {
-        const TreeEntry* file = files[i];
-        if (tableBytes + offset > static_cast<uint64_t>(MAX_ENTRY_POSITION)) {
-            ReportFileError(packName, "would grow past 2 GiB before its last entry, more than the launcher can read");
-            ok = false;
-            break;
-        }
-        uint64_t size = 0;
-        std::string problem;
-        FILE* source = OpenAsWalked(file->path.c_str(), file->facts, &size, &problem);
-        if (source != nullptr && size != file->facts.size) {
-            fclose(source);
-            source = nullptr;
-            problem = "changed while the folder was packed; it is not packed";
-        }
-        if (source == nullptr) {
-            ReportFileError(file->path.c_str(), problem.c_str());
-            ok = false;
-            break;
-        }
-        uint64_t stored = 0;
-        int compressed = CompressStream(source, out, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
-        fclose(source);
-        if (!compressed) {
-            char text[200];
-            FormatCompressFailure(&lastCompressFailure, text, sizeof text);
-            bool aboutOutput = lastCompressFailure.kind == COMPRESS_WRITE_FAILED;
-            ReportFileError(aboutOutput ? packName : ShowName(file->path).c_str(), text);
-            ok = false;
-            break;
-        }
-        if (stored > 0xFFFFFFFFu) {
-            ReportFileError(file->path.c_str(), "compresses to 4 GiB or more, more than a pack can hold");
-            ok = false;
-            break;
+
+    // Gives file i its place after the entries before it; with a scratch
+    // file, copies its compressed file there first.
+    auto place = [&](size_t i, Compressed* result) {
+        if (!EntryCanStartAt(packName, tableBytes + offset)) return false;
+        if (result->scratch != nullptr && !CopyStored(result->scratch->stream(), result->stored, out)) {
+            ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
+            return false;
         }
         fileRows[i].offset = static_cast<uint32_t>(offset);
-        fileRows[i].size = static_cast<uint32_t>(stored);
-        offset += stored;
-        totals->stored += stored;
-        totals->uncompressed += size;
+        fileRows[i].size = static_cast<uint32_t>(result->stored);
+        offset += result->stored;
+        totals->stored += result->stored;
+        totals->uncompressed += result->size;
         // Small files always grow by their length field; name only the ones worth knowing.
-        if (size >= 1024 && stored > size) totals->grown.push_back(file->relative);
-        progress.Advance(size);
+        if (result->size >= 1024 && result->stored > result->size) totals->grown.push_back(files[i]->relative);
+        progress.Advance(result->size);
+        return true;
+    };
+
+    const size_t jobs = JobsFor(files.size());
+    if (ok && jobs > 1) {
+        ok = CompressInParallel(packName, files, jobs, &progress, place);
+    } else if (ok) {
+        // One file after the other, straight into the pack.
+        std::unique_ptr<Encoder, void (*)(Encoder*)> encoder(NewEncoder(), DeleteEncoder);
+        if (encoder == nullptr) {
+            ReportFileError(packName, "cannot be written: out of memory for the encoder's tables");
+            ok = false;
+        } else {
+            encoder->progressContext = &progress;
+            encoder->progress = [](void* context, uint64_t read) { static_cast<Progress*>(context)->Within(read); };
+        }
+        for (size_t i = 0; ok && i < files.size(); ++i) {
+            if (!EntryCanStartAt(packName, tableBytes + offset)) {
+                ok = false;
+                break;
+            }
+            Compressed result = {};
+            CompressOne(encoder.get(), packName, files[i], out, &result);
+            if (!result.ok) {
+                ReportFileError(result.about.c_str(), result.problem.c_str());
+                ok = false;
+                break;
+            }
+            ok = place(i, &result);
+        }
     }
     progress.Finish();
     if (ok) {

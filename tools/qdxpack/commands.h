@@ -63,6 +63,7 @@ struct Options {
     std::vector<std::string> excludes;  // --exclude PATTERN, repeatable
     std::string splash;                 // --splash PICTURE.bmp
     std::string launcher;               // --launcher setup.exe
+    int jobs = 0;                       // -j N: files compressed at once; 0 for one per processor
 };
 extern Options options;
 

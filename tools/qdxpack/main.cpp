@@ -14,7 +14,7 @@ namespace {
 const Command COMMANDS[] = {
     {"compress", "[--fast] IN OUT", "write IN in the compressed format as OUT", RunCompress, COMPRESS_HELP},
     {"decompress", "IN OUT", "decode the compressed file IN into OUT", RunDecompress, DECOMPRESS_HELP},
-    {"create", "[--fast] [--codepage N] [--exclude PATTERN]... DIR PACK",
+    {"create", "[--fast] [-j N] [--codepage N] [--exclude PATTERN]... DIR PACK",
      "pack the folder tree DIR into PACK for the launcher", RunCreate, CREATE_HELP},
     {"ship", "[--splash PICTURE.bmp] [--launcher setup.exe] [--force] [create's options] PAYLOAD OUTDIR",
      "make OUTDIR a launcher folder ready to ship", RunShip, SHIP_HELP},
@@ -28,6 +28,9 @@ const int COMMAND_COUNT = static_cast<int>(sizeof COMMANDS / sizeof COMMANDS[0])
 
 // Operands never exceed the command line; this bounds the copy we keep.
 const int MAX_OPERANDS = 64;
+
+// Each job holds an encoder of about 2.3 MB and a scratch file.
+const int MAX_JOBS = 256;
 
 const Command* FindCommand(const char* name)
 {
@@ -94,6 +97,7 @@ const OptionRow OPTIONS[] = {
     {"--force", false, "extract ship"},
     {"--codepage", true, "create ship list check extract"},
     {"--exclude", true, "create ship"},
+    {"-j", true, "create ship"},
     {"--splash", true, "ship"},
     {"--launcher", true, "ship"},
 };
@@ -126,6 +130,15 @@ int StoreOption(const char* command, const char* name, const char* value)
         options.splash = value;
     } else if (strcmp(name, "--launcher") == 0) {
         options.launcher = value;
+    } else if (strcmp(name, "-j") == 0) {
+        char* end = nullptr;
+        long number = strtol(value, &end, 10);
+        if (end == value || *end != '\0' || number < 1 || number > MAX_JOBS) {
+            char problem[128];
+            snprintf(problem, sizeof problem, "-j %.20s: not a number of jobs from 1 to %d", value, MAX_JOBS);
+            return ReportUsageError(command, problem);
+        }
+        options.jobs = static_cast<int>(number);
     } else if (strcmp(name, "--codepage") == 0) {
         char* end = nullptr;
         long number = strtol(value, &end, 10);
