@@ -216,6 +216,11 @@ def main():
     print("bench: packing", flush=True)
     pack = {}
     pack["qdx_create"] = timed([qdx, "create", corpus, at("corpus.qdx")], runs)
+    jobs = has_option(qdx, "create", "-j")
+    if jobs:
+        # One file after the other, and two at once: the same pack, sooner.
+        pack["qdx_create_j1"] = timed([qdx, "create", "-j", "1", corpus, at("corpus_j1.qdx")], runs)
+        pack["qdx_create_j2"] = timed([qdx, "create", "-j", "2", corpus, at("corpus_j2.qdx")], runs)
     if fast:
         pack["qdx_create_fast"] = timed([qdx, "create", "--fast", corpus, at("corpus_fast.qdx")], runs)
     pack["qdx_compress"] = timed([qdx, "compress", tar_file, at("corpus.tar.qz")], runs)
@@ -247,6 +252,9 @@ def main():
     decoded = at("decoded")
     run([qdx, "decompress", at("corpus.tar.qz"), decoded])
     checks = {"qdx_decompress": same_file(decoded, tar_file)}
+    if jobs:
+        checks["create_j1_j2_default"] = (same_file(at("corpus_j1.qdx"), at("corpus_j2.qdx")) and
+                                          same_file(at("corpus_j1.qdx"), at("corpus.qdx")))
     run(["gzip", "-dc", at("corpus.tar.gz")], stdout=decoded)
     checks["gzip_dc"] = same_file(decoded, tar_file)
     run(["compress", "-dc", at("corpus.tar.Z")], stdout=decoded)
@@ -360,6 +368,12 @@ def format_table(r, fast):
         if key in p:
             row(label, p[key], size=tar_mb)
     row("qdxpack create", p["qdx_create"], size=mb)
+    if "qdx_create_j1" in p:
+        row("qdxpack create -j 1", p["qdx_create_j1"], size=mb)
+        row("qdxpack create -j 2", p["qdx_create_j2"], size=mb)
+        lines.append("  %-30s x%.2f wall of -j 1; peak memory -j 1 %d KiB, -j 2 %d KiB" %
+                     ("create -j 2", ratio(p["qdx_create_j2"]["wall"], p["qdx_create_j1"]["wall"]),
+                      p["qdx_create_j1"]["peak_kib"], p["qdx_create_j2"]["peak_kib"]))
     if fast:
         row("qdxpack create --fast", p["qdx_create_fast"], size=mb)
     row("qdxpack compress (tar)", p["qdx_compress"], size=tar_mb)
@@ -401,8 +415,45 @@ def format_table(r, fast):
                 lines.append("  %-30s %14d  (%.1f per output byte)" % (label, i[key], i[key] / r["tar_bytes"]))
         if i.get("qdx_decompress") and i.get("compress_dc"):
             lines.append("  qdxpack against compress -dc: x%.2f" % ratio(i["qdx_decompress"], i["compress_dc"]))
+    lines.extend(targets(r))
     lines.append("checks: " + ", ".join("%s %s" % (k, "same" if v else "DIFFERENT") for k, v in sorted(r["checks"].items())))
     return "\n".join(lines) + "\n"
+
+
+# This round's targets: (label, figure, limit, how the figure is read).
+DECODE_TARGET = 1.5      # CPU of qdxpack decompress over compress -dc
+BEST_TARGET = 0.90       # size of a --best pack over the --fast one
+BEST_SPEED = 0.5         # MB/s per core of create --best
+DEFAULT_SPEED = 5.0      # MB/s per core of the default create
+DEFAULT_SIZE = 45.90     # % of input the default pack came to before this round
+JOBS_TARGET = 0.6        # wall of create -j 2 over -j 1
+
+
+def targets(r):
+    d, p, s = r["decode"], r["pack"], r["sizes"]
+    mb = r["corpus_bytes"] / 1e6
+    lines = ["targets"]
+
+    def line(label, figure, limit, met):
+        lines.append("  %-44s %8.2f  target <= %.2f  %s" % (label, figure, limit, "met" if met else "MISSED"))
+
+    decode = ratio(d["qdx_decompress"]["cpu"], d["compress_dc"]["cpu"])
+    line("decode CPU over compress -dc", decode, DECODE_TARGET, decode <= DECODE_TARGET)
+    default_size = 100.0 * s["qdx_pack"] / r["corpus_bytes"]
+    line("default pack, % of input (no larger than before)", default_size, DEFAULT_SIZE, default_size <= DEFAULT_SIZE)
+    if "qdx_create_j1" in p:
+        speed = mb / p["qdx_create_j1"]["cpu"]
+        lines.append("  %-44s %8.2f MB/s  target >= %.2f MB/s  %s" % ("default create, per core", speed, DEFAULT_SPEED,
+                                                                       "met" if speed >= DEFAULT_SPEED else "MISSED"))
+        jobs = ratio(p["qdx_create_j2"]["wall"], p["qdx_create_j1"]["wall"])
+        line("create -j 2 wall over -j 1", jobs, JOBS_TARGET, jobs <= JOBS_TARGET)
+    if "qdx_pack_best" in s:
+        best = ratio(s["qdx_pack_best"], s["qdx_pack_fast"])
+        line("--best pack over --fast", best, BEST_TARGET, best <= BEST_TARGET)
+    else:
+        lines.append("  %-44s not built  target <= %.2f at >= %.1f MB/s per core  MISSED" %
+                     ("--best pack over --fast", BEST_TARGET, BEST_SPEED))
+    return lines
 
 
 def draw_chart(r, path):
@@ -431,7 +482,7 @@ def draw_chart(r, path):
     for y, v in enumerate(values):
         axis.text(v, y, " %.2f" % v, va="center")
     axis.axvline(1.0, color="black", linewidth=0.8)
-    axis.axvline(2.5, color="#c04040", linewidth=0.8, linestyle="--", label="decode target 2.5")
+    axis.axvline(DECODE_TARGET, color="#c04040", linewidth=0.8, linestyle="--", label="decode target %.1f" % DECODE_TARGET)
     axis.set_xlabel("qdxpack over the peer (CPU time, or bytes); below 1 is better")
     axis.set_title("qdxpack against gzip and compress, %.0f MB corpus" % (r["corpus_bytes"] / 1e6))
     axis.legend(loc="lower right")

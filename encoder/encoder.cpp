@@ -171,12 +171,27 @@ void DeleteEncoder(Encoder* encoder)
     delete encoder;
 }
 
-int CompressStreamWith(Encoder* encoder, FILE* source, FILE* destination, uint64_t* storedBytes, ParseMode mode)
+namespace {
+
+// The body of both ways: with knownSize null the length field is written as
+// 0 and filled in at the end (destination seekable); otherwise it is written
+// first and the source must give exactly *knownSize bytes (destination may
+// be a pipe or a device: nothing is sought).
+int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* storedBytes, ParseMode mode,
+                 const uint64_t* knownSize)
 {
     CompressFailure* const failure = &encoder->failure;
     *failure = CompressFailure();
+    if (knownSize != nullptr && *knownSize > MAX_UNCOMPRESSED_SIZE) {
+        Fail(failure, COMPRESS_TOO_LARGE, *knownSize, 0);
+        return 0;
+    }
     fpos_t fieldPosition;
-    if (fgetpos(destination, &fieldPosition) != 0 || !WriteLengthField(destination, 0)) {
+    if (knownSize == nullptr && fgetpos(destination, &fieldPosition) != 0) {
+        Fail(failure, COMPRESS_WRITE_FAILED, 0, errno);
+        return 0;
+    }
+    if (!WriteLengthField(destination, knownSize != nullptr ? static_cast<uint32_t>(*knownSize) : 0)) {
         Fail(failure, COMPRESS_WRITE_FAILED, 0, errno);
         return 0;
     }
@@ -200,6 +215,10 @@ int CompressStreamWith(Encoder* encoder, FILE* source, FILE* destination, uint64
         }
         if (input.TotalRead() > MAX_UNCOMPRESSED_SIZE) {
             Fail(failure, COMPRESS_TOO_LARGE, input.TotalRead(), 0);
+            return 0;
+        }
+        if (knownSize != nullptr && input.TotalRead() > *knownSize) {
+            Fail(failure, COMPRESS_SIZE_CHANGED, input.TotalRead(), 0);
             return 0;
         }
         if (input.Available() == 0) break;
@@ -227,14 +246,36 @@ int CompressStreamWith(Encoder* encoder, FILE* source, FILE* destination, uint64
         consumed += static_cast<uint64_t>(length);
     }
 
+    if (knownSize != nullptr && consumed != *knownSize) {
+        Fail(failure, COMPRESS_SIZE_CHANGED, consumed, 0);
+        return 0;
+    }
+    if (!bits.Finish()) {
+        Fail(failure, COMPRESS_WRITE_FAILED, consumed, errno);
+        return 0;
+    }
     fpos_t endPosition;
-    if (!bits.Finish() || fgetpos(destination, &endPosition) != 0 || fsetpos(destination, &fieldPosition) != 0 ||
-        !WriteLengthField(destination, static_cast<uint32_t>(consumed)) || fsetpos(destination, &endPosition) != 0) {
+    if (knownSize == nullptr &&
+        (fgetpos(destination, &endPosition) != 0 || fsetpos(destination, &fieldPosition) != 0 ||
+         !WriteLengthField(destination, static_cast<uint32_t>(consumed)) || fsetpos(destination, &endPosition) != 0)) {
         Fail(failure, COMPRESS_WRITE_FAILED, consumed, errno);
         return 0;
     }
     if (storedBytes != nullptr) *storedBytes = LENGTH_FIELD_BYTES + bits.BytesWritten();
     return 1;
+}
+
+}  // namespace
+
+int CompressStreamWith(Encoder* encoder, FILE* source, FILE* destination, uint64_t* storedBytes, ParseMode mode)
+{
+    return CompressInto(encoder, source, destination, storedBytes, mode, nullptr);
+}
+
+int CompressStreamOfSize(Encoder* encoder, FILE* source, uint64_t size, FILE* destination, uint64_t* storedBytes,
+                         ParseMode mode)
+{
+    return CompressInto(encoder, source, destination, storedBytes, mode, &size);
 }
 
 namespace {

@@ -21,7 +21,8 @@ enum CompressFailureKind {
     COMPRESS_TOO_LARGE,                // the source has 2^32 bytes or more
     COMPRESS_WRITE_FAILED,             // the destination could not be written or positioned
     COMPRESS_OUT_OF_STEP,              // internal: a code did not decode to the input it was chosen for
-    COMPRESS_OUT_OF_MEMORY             // no room for the encoder's tables
+    COMPRESS_OUT_OF_MEMORY,            // no room for the encoder's tables
+    COMPRESS_SIZE_CHANGED              // the source gave other than the size it was said to have
 };
 
 struct CompressFailure {
@@ -61,6 +62,12 @@ void DeleteEncoder(Encoder* encoder);
 // CompressStream (below) with the given encoder; its failure goes to
 // encoder->failure, and lastCompressFailure is left alone.
 int CompressStreamWith(Encoder* encoder, FILE* source, FILE* destination, uint64_t* storedBytes, ParseMode mode);
+
+// The same for a source of a known size: the length field is written first
+// and nothing is sought, so destination may be a pipe or a device. Fails
+// with COMPRESS_SIZE_CHANGED when source gives more or fewer bytes.
+int CompressStreamOfSize(Encoder* encoder, FILE* source, uint64_t size, FILE* destination, uint64_t* storedBytes,
+                         ParseMode mode);
 
 // When set, called each time the process's own encoder (the one of the two
 // functions below) has read more of its input, with the bytes of the

@@ -35,6 +35,10 @@ int FormatCompressFailure(const CompressFailure* failure, char* buffer, size_t s
             snprintf(buffer, size, "internal error: encoder out of step with the decoder at input offset %" PRIu64,
                      failure->inputBytes);
         break;
+    case COMPRESS_SIZE_CHANGED:
+        written = snprintf(buffer, size, "changed while it was read: %" PRIu64 " bytes where its size said otherwise",
+                           failure->inputBytes);
+        break;
     case COMPRESS_OUT_OF_MEMORY:
         written = snprintf(buffer, size, "out of memory for the encoder's tables");
         break;

@@ -292,7 +292,7 @@ TEST_F(QdxpackPack, ErrorsNameTheFileAndExitNonZero)
     EXPECT_EQ(2, Qdxpack({"create", "only_one"}));
     EXPECT_EQ(0, Qdxpack({"create", "--help"}));
     EXPECT_NE(std::string::npos,
-              said.find("usage: qdxpack create [--fast] [--codepage N] [--exclude PATTERN]... DIR PACK"))
+              said.find("usage: qdxpack create [--fast] [-j N] [--codepage N] [--exclude PATTERN]... DIR PACK"))
         << said;
 }
 

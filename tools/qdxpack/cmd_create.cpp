@@ -268,8 +268,10 @@ void CompressOne(Encoder* encoder, const char* packName, const TreeEntry* file, 
         return;
     }
     uint64_t stored = 0;
+    // The size read from the open file goes first; a file that grows or
+    // shrinks while it is read is refused, not packed with other bytes.
     const int compressed =
-        CompressStreamWith(encoder, source, out, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
+        CompressStreamOfSize(encoder, source, size, out, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
     fclose(source);
     if (!compressed) {
         char text[200];

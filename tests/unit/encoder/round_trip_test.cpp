@@ -2,9 +2,16 @@
 // parses, the planned parse beats greedy, known vectors come out bit for bit,
 // CompressStream writes in place, and failures leave nothing.
 #include <stdio.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -227,6 +234,60 @@ TEST(CompressStream, WritesAtTheDestinationPositionAndReportsItsSize)
     fclose(destination);
     EXPECT_EQ(testing_support::ReadBytes(scratch / "decoded.bin"), Bytes(input.begin() + 1000, input.end()));
     EXPECT_EQ(testing_support::ReadBytes(scratch / "out.qz").size(), 6 + stored + 4);
+}
+
+// With the size known up front the length field goes first and nothing is
+// sought: the same bytes reach a pipe. A source that gives other than its
+// size is refused.
+TEST(CompressStreamOfSize, WritesTheSameBytesIntoAPipeAndRefusesAnotherSize)
+{
+    ScratchFolder scratch("roundtrip");
+    const Bytes input = Text(20000, 9u);
+    testing_support::WriteBytes(scratch / "in.bin", input);
+    const Bytes expected = CompressBytes(scratch, input);
+    ASSERT_LT(expected.size(), 60000u) << "more than a pipe holds without a reader";
+
+    int ends[2];
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(ends, 1 << 16, _O_BINARY), 0);
+#else
+    ASSERT_EQ(pipe(ends), 0);
+#endif
+    FILE* source = fopen((scratch / "in.bin").c_str(), "rb");
+    FILE* writing = fdopen(ends[1], "wb");
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(writing, nullptr);
+    std::unique_ptr<Encoder, void (*)(Encoder*)> encoder(NewEncoder(), DeleteEncoder);
+    uint64_t stored = 0;
+    EXPECT_EQ(CompressStreamOfSize(encoder.get(), source, input.size(), writing, &stored, PARSE_LOOKAHEAD), 1);
+    fclose(writing);
+    fclose(source);
+    FILE* reading = fdopen(ends[0], "rb");
+    ASSERT_NE(reading, nullptr);
+    Bytes piped(expected.size() + 16);
+    piped.resize(fread(piped.data(), 1, piped.size(), reading));
+    fclose(reading);
+    EXPECT_EQ(stored, expected.size());
+    EXPECT_TRUE(piped == expected) << "the bytes through the pipe differ";
+
+    for (const uint64_t said : {uint64_t(input.size() - 1), uint64_t(input.size() + 1), uint64_t(0)}) {
+        SCOPED_TRACE("size said " + std::to_string(said));
+        source = fopen((scratch / "in.bin").c_str(), "rb");
+        FILE* destination = fopen((scratch / "out.qz").c_str(), "wb");
+        ASSERT_NE(destination, nullptr);
+        EXPECT_EQ(CompressStreamOfSize(encoder.get(), source, said, destination, nullptr, PARSE_GREEDY), 0);
+        EXPECT_EQ(encoder->failure.kind, COMPRESS_SIZE_CHANGED);
+        fclose(destination);
+        fclose(source);
+    }
+    source = fopen((scratch / "in.bin").c_str(), "rb");
+    FILE* destination = fopen((scratch / "out.qz").c_str(), "wb");
+    EXPECT_EQ(CompressStreamOfSize(encoder.get(), source, MAX_UNCOMPRESSED_SIZE + 1, destination, nullptr,
+                                   PARSE_GREEDY),
+              0);
+    EXPECT_EQ(encoder->failure.kind, COMPRESS_TOO_LARGE);
+    fclose(destination);
+    fclose(source);
 }
 
 TEST(CompressFile, FailuresLeaveNoDestination)
