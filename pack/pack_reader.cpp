@@ -231,8 +231,10 @@ ExtractOutcome ExtractThroughStaging(FILE* pack, const char* packPath, const cha
         outcome = EXTRACT_PACK_UNREADABLE;
     } else if (!ReadPackTable(pack, packLength, &folders, &problem) ||
                !ReadPackTable(pack, packLength, &files, &problem)) {
-        TellProblem(report, packPath, problem);
-        outcome = EXTRACT_PACK_DAMAGED;
+        // A read that failed (a folder in the pack's place, a bad sector) is
+        // a pack that cannot be read, not a damaged one.
+        TellProblem(report, packPath, ferror(pack) ? "cannot be read" : problem);
+        outcome = ferror(pack) ? EXTRACT_PACK_UNREADABLE : EXTRACT_PACK_DAMAGED;
     } else {
         tablesRead = true;
         outcome = StageRows(pack, packLength, folders, files, stagingFolder, report);

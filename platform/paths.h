@@ -24,8 +24,31 @@ int FormatPath(char* out, size_t size, const char* format, ...)
 int IsAbsolutePath(const char* path);
 
 // 1 when IsAbsolutePath holds and path is more than the bare root: a folder
-// that may be removed whole. 0 for roots, empty and relative paths.
+// that may be removed whole. 0 for roots, empty and relative paths, and for
+// any path whose part after the root is not plain names one separator apart
+// (a trailing one allowed): no empty name, and no name of dots and spaces
+// only, so that neither "X:\.", "X:\sub\.." nor "//" can stand for a root.
 int IsAbsoluteFolder(const char* path);
+
+// Whether rest (the part of a path after its root) is one or more plain
+// names as IsAbsoluteFolder asks; separators are '/' and, when
+// backslashes is set, '\' too.
+inline bool IsPlainNames(const char* rest, bool backslashes)
+{
+    bool any = false;
+    while (*rest != '\0') {
+        bool plain = false;
+        while (*rest != '\0' && *rest != '/' && !(backslashes && *rest == '\\')) {
+            if (*rest != '.' && *rest != ' ') plain = true;
+            ++rest;
+        }
+        if (!plain) return false;  // empty, ".", "..", "...", ". "
+        any = true;
+        if (*rest == '\0') break;
+        ++rest;
+    }
+    return any;
+}
 
 // Rewrites the backslashes of a stored pack name as this platform's separator.
 void MapStoredSeparators(char* text);

@@ -12,7 +12,7 @@ int IsAbsolutePath(const char* path)
 int IsAbsoluteFolder(const char* path)
 {
     if (path == nullptr) return 0;
-    return path[0] == '/' && path[1] != '\0' ? 1 : 0;
+    return path[0] == '/' && IsPlainNames(path + 1, false) ? 1 : 0;
 }
 
 void MapStoredSeparators(char* text)

@@ -37,7 +37,7 @@ int IsAbsoluteFolder(const char* path)
 {
     if (path == nullptr) return 0;
     size_t root = RootLength(path);
-    return root > 0 && path[root] != '\0';
+    return root > 0 && IsPlainNames(path + root, true);
 }
 
 void MapStoredSeparators(char*) {}

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/test_support.h"
@@ -92,5 +93,67 @@ TEST_F(LauncherRun, FromAFolderPathTooLongForItsBufferFindsNoPack)
     EXPECT_EQ(AsExitStatus(ERROR_FILE_NOT_FOUND), result);
     EXPECT_TRUE(fs::is_empty(temp));
 }
+
+// A folder standing at Pack.qdx's path: a pack is there but cannot be read.
+TEST_F(LauncherRun, AFolderInThePacksPlaceIsAPackThatCannotBeOpened)
+{
+    std::string program = Ship(shipped);
+    MakeFolders(Join(shipped, "Pack.qdx"));
+    WriteBytes(Join(shipped, "Pack.qdx/inside.bin"), SmallPack());
+    EXPECT_EQ(AsExitStatus(ERROR_OPEN_FAILED), RunProgram(program, {}, elsewhere, 60));
+    EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).size() << " entries";
+    EXPECT_EQ(SmallPack(), ReadBytes(Join(shipped, "Pack.qdx/inside.bin")));
+}
+
+#ifndef _WIN32
+// The launcher's own folder and its temporary folder, when the code page
+// (the stand-in's is ASCII) cannot spell them: taken exactly, or by their
+// short form (a '~' link beside them), or not at all. A best-fit spelling
+// ("only?") is a real folder here, with a pack in it, that must never be used.
+TEST_F(LauncherRun, FoldersTheCodePageCannotSpellAreTakenExactlyOrNotAtAll)
+{
+    const std::string omega = "\xCE\xA9";
+    const std::string base = scratch.path();
+    for (const std::string& name : std::vector<std::string>{"plain", "app" + omega, "only" + omega, "only?", "ptemp",
+                                                            "temp" + omega, "tmp" + omega}) {
+        MakeFolders(Join(base, name));
+    }
+    fs::create_directory_symlink("app" + omega, Join(base, "APP~1"));
+    fs::create_directory_symlink("temp" + omega, Join(base, "TEMP~1"));
+    // '~' links that lead to other folders are no short names of these.
+    fs::create_directory_symlink("elsewhere", Join(base, "ONLY~1"));
+    fs::create_directory_symlink("elsewhere", Join(base, "TMP~1"));
+    const std::string bestFitTemp = Join(base, "tmp?");
+    MakeFolders(bestFitTemp);
+
+    struct Case {
+        const char* label;
+        std::string programFolder;
+        std::string temporary;
+        int code;
+    };
+    // The pack's Installer.exe is no program: ERROR_BAD_EXE_FORMAT says the pack was found and unpacked.
+    const Case cases[] = {
+        {"both spelt exactly as they stand", "plain", "ptemp", AsExitStatus(ERROR_BAD_EXE_FORMAT)},
+        {"the program folder only by its short form", "app" + omega, "ptemp", AsExitStatus(ERROR_BAD_EXE_FORMAT)},
+        {"the temporary folder only by its short form", "plain", "temp" + omega, AsExitStatus(ERROR_BAD_EXE_FORMAT)},
+        {"no spelling of the program folder: no pack", "only" + omega, "ptemp", AsExitStatus(ERROR_FILE_NOT_FOUND)},
+        {"no spelling of the temporary folder", "plain", "tmp" + omega, AsExitStatus(ERROR_PATH_NOT_FOUND)},
+    };
+    for (const std::string& folder : std::vector<std::string>{"plain", "app" + omega, "only" + omega, "only?"}) {
+        Ship(Join(base, folder));
+        WriteBytes(Join(base, folder + "/Pack.qdx"), SmallPack());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string temporary = Join(base, c.temporary);
+        SetTempFolder(temporary);
+        EXPECT_EQ(c.code, RunProgram(Join(base, c.programFolder + "/" + LAUNCHER_NAME), {}, elsewhere, 60));
+        for (const std::string& folder : {temporary, bestFitTemp, elsewhere}) {
+            EXPECT_TRUE(fs::is_empty(folder)) << folder << " holds " << ListNames(folder).size() << " entries";
+        }
+    }
+}
+#endif
 
 }  // namespace

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Reads setup.exe's resources back and checks what Windows will see.
 
-Usage: check_setup_resources.py SETUP.EXE LEVEL VERSION PRODUCT COMPANY COPYRIGHT
+Usage: check_setup_resources.py [--icon FILE.ico] SETUP.EXE LEVEL VERSION PRODUCT COMPANY COPYRIGHT
 Checks the manifest (execution level, supported systems, DPI awareness, no
-common-controls dependency), the version information, the icon, the empty
-digest slot, and that the program stays within 48 KB. Prints what it found; exits 1 on a mismatch.
+common-controls dependency), the version information, the icon (with --icon:
+exactly the images of that file), the empty digest slot, and that the program
+stays within 48 KB. Prints what it found; exits 1 on a mismatch.
 """
 import os
 import sys
@@ -102,6 +103,29 @@ def check_icon(pe):
     expect(count >= 1 and len(icons) == count, "icon images: %d in the group, %d stored" % (count, len(icons)))
 
 
+def ico_images(path):
+    """The images of an .ico file, in its order, as (12-byte entry head, image bytes)."""
+    data = open(path, "rb").read()
+    count = int.from_bytes(data[4:6], "little")
+    images = []
+    for i in range(count):
+        entry = data[6 + 16 * i:6 + 16 * (i + 1)]
+        size = int.from_bytes(entry[8:12], "little")
+        offset = int.from_bytes(entry[12:16], "little")
+        images.append((entry[:12], data[offset:offset + size]))
+    return images
+
+
+def check_icon_is(pe, path):
+    """The icon group holds the images of the .ico at path, byte for byte."""
+    wanted = ico_images(path)
+    icons = resources(pe, RT_ICON)
+    expect(icons == [image for _, image in wanted], "the icon images are those of %s" % os.path.basename(path))
+    groups = resources(pe, RT_GROUP_ICON)
+    heads = [groups[0][6 + 14 * i:6 + 14 * i + 12] for i in range(len(wanted))] if groups else []
+    expect(heads == [head for head, _ in wanted], "the icon group describes those images")
+
+
 def check_digest_slot(pe, path):
     """The slot stands exactly once, empty, in data that is loaded: inside a
     section of the image, so the program reads what ship writes there."""
@@ -118,13 +142,20 @@ def check_digest_slot(pe, path):
 
 
 def main():
-    if len(sys.argv) != 7:
+    arguments = sys.argv[1:]
+    icon = None
+    if arguments[:1] == ["--icon"] and len(arguments) > 1:
+        icon = arguments[1]
+        arguments = arguments[2:]
+    if len(arguments) != 6:
         sys.exit(__doc__)
-    path, level, version, product, company, copyright_text = sys.argv[1:]
+    path, level, version, product, company, copyright_text = arguments
     pe = pefile.PE(path)
     check_manifest(pe, level)
     check_version(pe, version, product, company, copyright_text)
     check_icon(pe)
+    if icon is not None:
+        check_icon_is(pe, icon)
     check_digest_slot(pe, path)
     size = os.path.getsize(path)
     expect(size <= SIZE_LIMIT, "setup.exe is %d bytes, within %d" % (size, SIZE_LIMIT))

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/held_folders.h"
 #include "platform/platform.h"
@@ -12,6 +14,8 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/standin/test_seams.h"
 #endif
@@ -20,6 +24,13 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 
 namespace {
+
+// Spellings of a root for RemoveTree; the Windows ones name drive R:.
+#ifdef _WIN32
+const char* const ROOT_SPELLINGS[] = {"R:\\", "r:\\", "R:\\\\", "R:\\.", "R:\\.\\", "R:\\qdx-root-canary\\.."};
+#else
+const char* const ROOT_SPELLINGS[] = {"/", "//", "/.", "/./", "/tmp/..", "/inner/.."};
+#endif
 
 // A private temporary folder for the platform calls of one test.
 class TempFolderTest : public ::testing::Test {
@@ -303,6 +314,59 @@ TEST_F(TempFolderTest, RemoveTreeOnAMissingFolderOrAFileDoesNothing)
     RemoveTree(file.c_str());
     EXPECT_TRUE(Exists(file));
 }
+
+// The root of a file system is never a folder to remove, however spelt.
+#ifdef _WIN32
+// Drive R: is a folder of the build tree (the wine_drive fixture).
+TEST(RemoveTreeRoot, TheRootOfADriveKeepsEverything)
+{
+    if (!Exists("R:\\drive-mapped")) GTEST_SKIP() << "drive R: is not mapped";
+    const std::vector<std::string> kept = {"R:\\drive-mapped", "R:\\qdx-root-canary\\precious.txt",
+                                           "R:\\qdx-root-canary\\inner\\more.txt"};
+    for (const char* root : ROOT_SPELLINGS) {
+        SCOPED_TRACE(root);
+        // The canary (after the drive's marker) planted again for each spelling,
+        // as far as the drive still lets it.
+        std::error_code error;
+        fs::create_directories("R:\\qdx-root-canary\\inner", error);
+        for (size_t i = 1; i < kept.size(); ++i) std::ofstream(kept[i]) << "user data";
+        RemoveTree(root);
+        for (const std::string& file : kept) EXPECT_TRUE(Exists(file)) << file << " was removed";
+    }
+    std::error_code error;
+    fs::remove_all("R:\\qdx-root-canary", error);
+}
+#else
+// Each removal runs in a child whose root is a scratch folder (chroot), so a
+// fault removes that folder's contents, not the machine's.
+TEST(RemoveTreeRoot, TheRootOfTheFileSystemKeepsEverything)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a child a root of its own";
+    ScratchFolder scratch("root");
+    const std::string root = scratch / "root";
+    const Tree before = {
+        {"inner", "<dir>"}, {"inner/more.txt", "more user data"}, {"precious.txt", "user data"}, {"tmp", "<dir>"}};
+    for (const char* spelling : ROOT_SPELLINGS) {
+        SCOPED_TRACE(spelling);
+        MakeFolders(Join(root, "inner"));
+        MakeFolders(Join(root, "tmp"));
+        WriteText(Join(root, "precious.txt"), "user data");
+        WriteText(Join(root, "inner/more.txt"), "more user data");
+        ASSERT_EQ(before, SnapshotTree(root));
+        pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            if (chroot(root.c_str()) != 0 || chdir("/") != 0) _exit(2);
+            RemoveTree(spelling);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed: " << status;
+        EXPECT_EQ(before, SnapshotTree(root));
+    }
+}
+#endif
 
 // An installer may leave read-only files beside itself; they go with the rest.
 TEST_F(TempFolderTest, RemoveTreeDeletesReadOnlyFilesToo)
