@@ -41,11 +41,11 @@ ExtractOutcome StagedPathOfRow(char* out, const char* stagingFolder, const PackE
     const char* problem = strlen(row->name) != static_cast<size_t>(row->nameLength) ? "has a NUL byte in its name"
                                                                                     : PackNameProblem(row->name);
     if (problem != nullptr) {
-        TellProblem(report, row->name, problem);
+        TellRowProblem(report, row, problem);
         return EXTRACT_PACK_DAMAGED;
     }
     if (!JoinStagedPath(out, stagingFolder, row->name)) {
-        TellProblem(report, row->name, "staged path would not fit in 260 bytes");
+        TellRowProblem(report, row, "staged path would not fit in 260 bytes");
         return EXTRACT_PATH_TOO_LONG;
     }
     return EXTRACT_COMPLETE;
@@ -56,6 +56,15 @@ ExtractOutcome StagedPathOfRow(char* out, const char* stagingFolder, const PackE
 void TellProblem(const ExtractReport* report, const char* subject, const char* description)
 {
     if (report != nullptr && report->problem != nullptr) report->problem(report->context, subject, description);
+}
+
+void TellRowProblem(const ExtractReport* report, const PackEntry* row, const char* description)
+{
+    if (report != nullptr && report->rowProblem != nullptr) {
+        report->rowProblem(report->context, row, description);
+    } else {
+        TellProblem(report, row->name, description);
+    }
 }
 
 PackEntryList::PackEntryList() : head(nullptr), tail(nullptr), count(0) {}
@@ -178,8 +187,8 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
         if (made == EXTRACT_COMPLETE) {
             made = MakeUnpackFolder(staged);
             if (made != EXTRACT_COMPLETE) {
-                TellProblem(
-                    report, row->name,
+                TellRowProblem(
+                    report, row,
                     made == EXTRACT_DISK_FULL
                         ? "folder cannot be made: the disk is full"
                         : "folder cannot be made: its parent folder is not made before it, or a file has its name");
@@ -190,14 +199,14 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
     for (PackEntry* row = files.head; row != nullptr; row = row->next) {
         int64_t position = dataStart + row->offset;
         if (dataStart < 0 || position > MAX_ENTRY_POSITION || position + row->size > packLength) {
-            TellProblem(report, row->name, "stored entry lies outside the pack");
+            TellRowProblem(report, row, "stored entry lies outside the pack");
             NoteOutcome(&outcome, EXTRACT_PACK_DAMAGED);
             continue;
         }
         ExtractOutcome made = StagedPathOfRow(staged, stagingFolder, row, report);
         if (made == EXTRACT_COMPLETE) {
             made = CopyStoredEntry(staged, pack, static_cast<int32_t>(position), row->size);
-            if (made != EXTRACT_COMPLETE) TellProblem(report, row->name, DescribeStaging(made));
+            if (made != EXTRACT_COMPLETE) TellRowProblem(report, row, DescribeStaging(made));
         }
         NoteOutcome(&outcome, made);
     }

@@ -48,10 +48,17 @@ struct ExtractReport {
     // The staging folder, once made (made 1) and just before it goes (made
     // 0), for a tool that removes it when interrupted. May be null.
     void (*staging)(void* context, const char* folder, int made);
+    // A problem with one row, given whole: its name may hold a NUL byte,
+    // which the name alone would hide. When null, problem hears of the
+    // row's name instead.
+    void (*rowProblem)(void* context, const PackEntry* row, const char* description) = nullptr;
 };
 
 // Tells report (which may be null, or have no problem callback) about subject.
 void TellProblem(const ExtractReport* report, const char* subject, const char* description);
+
+// Tells report about a row: through rowProblem when it has one.
+void TellRowProblem(const ExtractReport* report, const PackEntry* row, const char* description);
 
 // Reads one table (count, then count rows) from pack into list. The count is
 // checked against the bytes left in the pack before anything is allocated.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -29,6 +31,72 @@ std::string Shown(const std::string& name)
         }
     }
     return shown;
+}
+
+uint32_t Uint32At(const Bytes& bytes, size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// A pack's two tables as the pack holds them, read here on their own.
+struct TableRow {
+    bool file;
+    std::string name;
+    uint32_t offset;
+    uint32_t stored;
+};
+struct HeldTables {
+    bool read = false;
+    std::vector<TableRow> rows;  // folders, then files
+    size_t dataStart = 0;
+};
+HeldTables ReadTables(const Bytes& pack)
+{
+    HeldTables tables;
+    size_t at = 0;
+    for (bool file : {false, true}) {
+        if (pack.size() - at < 4) return tables;
+        uint32_t count = Uint32At(pack, at);
+        at += 4;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (pack.size() - at < 4) return tables;
+            uint32_t length = Uint32At(pack, at);
+            if (length > 259 || pack.size() - at - 4 < length + 8) return tables;
+            std::string name(pack.begin() + at + 4, pack.begin() + at + 4 + length);
+            at += 4 + length;
+            tables.rows.push_back({file, name, Uint32At(pack, at), Uint32At(pack, at + 4)});
+            at += 8;
+        }
+    }
+    tables.read = true;
+    tables.dataStart = at;
+    return tables;
+}
+
+// Writes text to the file at the UTF-8 path relative below root, making its folders.
+void WriteUtf8Named(const std::string& root, const std::string& relative, const std::string& text)
+{
+    fs::path path = Utf8Path(root) / Utf8Path(relative);
+    fs::create_directories(path.parent_path());
+    std::ofstream named(path, std::ios::binary);
+    named << text;
+}
+
+// A tree as SnapshotTree gives it, with every name in UTF-8 on every system.
+Tree SnapshotUtf8(const std::string& root)
+{
+    Tree tree;
+    fs::path top = Utf8Path(root);
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        std::string relative = fs::relative(it->path(), top).generic_u8string();
+        if (it->is_directory()) {
+            tree[relative] = "<dir>";
+        } else {
+            std::ifstream file(it->path(), std::ios::binary);
+            tree[relative] = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    }
+    return tree;
 }
 
 class QdxpackPack : public ::testing::Test {
@@ -135,6 +203,75 @@ TEST_F(QdxpackPack, ListShowsEveryRowAndTotals)
     EXPECT_NE(std::string::npos, said.find("2 folders, 2 files")) << said;
 }
 
+// Offsets and sizes as the pack holds them; stored names escaped, or as
+// UTF-8 from --codepage; the pack's own path as this system spells it.
+TEST_F(QdxpackPack, ListJsonGivesWhatThePackHolds)
+{
+    std::string tree = scratch / "tree";
+    MakeFolders(Join(tree, "sub"));
+    WriteText(Join(tree, "Installer.exe"), std::string(5000, 'i'));
+    WriteText(Join(tree, "sub/notes.txt"), "notes");
+    WriteUtf8Named(tree,
+                   "\xC3\x9C"
+                   "ber.txt",
+                   "over");
+#ifdef _WIN32
+    std::string pack = scratch / "p.qdx";
+#else
+    std::string pack = scratch / "\xC3\x9C.qdx";
+#endif
+    ASSERT_EQ(0, Qdxpack({"create", "-q", "--codepage", "1252", tree, pack})) << said;
+    Bytes bytes = ReadBytes(pack);
+    HeldTables tables = ReadTables(bytes);
+    ASSERT_TRUE(tables.read);
+    ASSERT_EQ(4u, tables.rows.size());
+
+    for (bool codePage : {false, true}) {
+        SCOPED_TRACE(codePage ? "--codepage 1252" : "no code page");
+        std::vector<std::string> run = {"list", "--json", pack};
+        if (codePage) run.insert(run.begin() + 1, {"--codepage", "1252"});
+        ASSERT_EQ(0, Qdxpack(run)) << said;
+        std::string packShown;
+        for (char c : pack) packShown += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        EXPECT_EQ(0u, said.find("{\"pack\": \"" + packShown + "\", \"rows\": [")) << said;
+        uint64_t stored = 0;
+        uint64_t size = 0;
+        for (const TableRow& row : tables.rows) {
+            std::string name;
+            for (char c : row.name) {
+                if (c == '\\') {
+                    name += "\\\\";
+                } else if (c == '\xDC') {
+                    name += codePage ? "\xC3\x9C" : "\\\\xDC";
+                } else {
+                    name += c;
+                }
+            }
+            std::string line = std::string("{\"kind\": \"") + (row.file ? "file" : "folder") + "\", \"name\": \"" +
+                               name + "\", \"offset\": " + std::to_string(row.offset) +
+                               ", \"stored\": " + std::to_string(row.stored) + ", \"size\": ";
+            if (row.file) {
+                ASSERT_LE(tables.dataStart + row.offset + 4, bytes.size()) << row.name;
+                uint32_t announced = Uint32At(bytes, tables.dataStart + row.offset);
+                line += std::to_string(announced) + "}";
+                stored += row.stored;
+                size += announced;
+            } else {
+                line += "null}";
+            }
+            EXPECT_NE(std::string::npos, said.find(line)) << line << " in: " << said;
+        }
+        EXPECT_NE(std::string::npos, said.find(codePage ? "\"name\": \"\\\\\xC3\x9C"
+                                                          "ber.txt\""
+                                                        : "\"name\": \"\\\\\\\\xDCber.txt\""))
+            << said;
+        EXPECT_EQ(5009u, size) << "5000, 5 and 4 bytes";
+        EXPECT_NE(std::string::npos, said.find("\"totals\": {\"folders\": 1, \"files\": 3, \"stored\": " +
+                                               std::to_string(stored) + ", \"size\": 5009}}"))
+            << said;
+    }
+}
+
 TEST_F(QdxpackPack, CreateWarnsWithoutAnInstaller)
 {
     std::string tree = scratch / "tree";
@@ -172,15 +309,30 @@ TEST_F(QdxpackPack, CheckNamesTheDamagedRow)
 
 TEST_F(QdxpackPack, CheckAndExtractNameHostileRows)
 {
+    // A name with a NUL byte is shown whole, also beside a sound row that
+    // reads the same up to the NUL.
+    const std::string nulInside = std::string("\\readme.txt") + '\0' + "\\..\\evil.dll";
+    const std::string nulOutside = std::string("\\far") + '\0' + "away";
     PackImage image;
     image.Folder("\\..");
     image.File("\\Installer.exe", STORED_A);
     image.File("\\..\\escape.txt", STORED_A);
     image.File("\\CON", STORED_A);
     image.files.push_back({"\\outside", 1000, 10});
+    image.File("\\readme.txt", STORED_A);
+    image.File(nulInside, STORED_A);
+    image.files.push_back({nulOutside, 1000, 10});
     std::string pack = scratch / "hostile.qdx";
     WriteBytes(pack, image.Build());
 
+    // clang-format off
+    const std::vector<std::pair<std::string, std::string>> reported = {
+        {"\\..\\escape.txt", ""},
+        {"\\outside", ""},
+        {"\\readme.txt\\x00\\..\\evil.dll", ": has a NUL byte"},
+        {"\\far\\x00away", ": stored entry"},
+    };
+    // clang-format on
     EXPECT_EQ(1, Qdxpack({"check", pack}));
     for (const char* name : {"\\..\\escape.txt", "\\CON", "\\outside"}) {
         EXPECT_NE(std::string::npos, said.find(name)) << name << " in: " << said;
@@ -188,46 +340,69 @@ TEST_F(QdxpackPack, CheckAndExtractNameHostileRows)
 
     std::string unpacked = scratch / "unpacked";
     EXPECT_EQ(1, Qdxpack({"extract", pack, unpacked}));
-    EXPECT_NE(std::string::npos, said.find("\\..\\escape.txt")) << said;
-    EXPECT_NE(std::string::npos, said.find("\\outside")) << said;
-    EXPECT_EQ((Tree{{"Installer.exe", "A"}}), SnapshotTree(unpacked));
+    for (const auto& row : reported) {
+        EXPECT_NE(std::string::npos, said.find(row.first + row.second)) << row.first << " in: " << said;
+    }
+    EXPECT_EQ(std::string::npos, said.find("\\readme.txt:")) << "the sound row is not reported: " << said;
+    EXPECT_EQ((Tree{{"Installer.exe", "A"}, {"readme.txt", "A"}}), SnapshotTree(unpacked));
     EXPECT_FALSE(Exists(scratch / "escape.txt"));
+    EXPECT_FALSE(Exists(scratch / "evil.dll"));
 }
 
 // Names outside ASCII go into the pack in the code page the launcher will
-// read them in; qdxpack.exe takes them from the wide API, so none is lost to
-// a best-fit spelling.
+// read them in, at every depth, and extract gives them back as they were;
+// qdxpack.exe takes them from the wide API, so none is lost to a best-fit
+// spelling.
 TEST_F(QdxpackPack, NamesGoIntoThePackInTheirCodePage)
 {
     struct Case {
         const char* codePage;
-        std::string name;    // UTF-8
+        std::string name;    // UTF-8, below the payload
         std::string stored;  // in the code page
     };
+    // clang-format off
     const Case cases[] = {
-        {"1252",
-         "\xC3\x9C"
-         "berblick.txt",
-         "\\\xDC"
-         "berblick.txt"},
+        {"1252", "\xC3\x9C" "berblick.txt", "\\\xDC" "berblick.txt"},
         {"932", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\\\x93\xFA\x96\x7B\x8C\xEA.txt"},
+        {"1252", "\xC3\x96rdner/\xC3\x9C" "ber/\xC3\x84pfel.txt", "\\\xD6rdner\\\xDC" "ber\\\xC4pfel.txt"},
+        {"932", "\xE6\x97\xA5\xE6\x9C\xAC/\xE8\xAA\x9E.txt", "\\\x93\xFA\x96\x7B\\\x8C\xEA.txt"},
     };
+    // clang-format on
     int number = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.codePage);
+        SCOPED_TRACE(c.name);
         std::string tree = scratch / ("tree" + std::to_string(++number));
         MakeFolders(tree);
         WriteText(Join(tree, "Installer.exe"), "MZ");
-        {
-            std::ofstream named(Utf8Path(tree) / Utf8Path(c.name), std::ios::binary);
-            named << "named";
-        }
+        WriteUtf8Named(tree, c.name, "named");
         std::string pack = scratch / ("cp" + std::to_string(number) + ".qdx");
         ASSERT_EQ(0, Qdxpack({"create", "--codepage", c.codePage, tree, pack})) << said;
-        Bytes bytes = ReadBytes(pack);
-        EXPECT_NE(std::string::npos, std::string(bytes.begin(), bytes.end()).find(c.stored));
+
+        // The table holds the code page's bytes: the file's row, and a row
+        // for each folder above it.
+        HeldTables tables = ReadTables(ReadBytes(pack));
+        ASSERT_TRUE(tables.read);
+        std::vector<std::string> expected = {"\\Installer.exe", c.stored};
+        for (size_t cut = c.stored.find('\\', 1); cut != std::string::npos; cut = c.stored.find('\\', cut + 1)) {
+            expected.push_back(c.stored.substr(0, cut));
+        }
+        std::vector<std::string> held;
+        for (const TableRow& row : tables.rows) held.push_back(row.name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(expected, held);
+
+        std::string listed = c.name;
+        std::replace(listed.begin(), listed.end(), '/', '\\');
         ASSERT_EQ(0, Qdxpack({"list", "--codepage", c.codePage, pack}));
-        EXPECT_NE(std::string::npos, said.find(c.name)) << said;
+        EXPECT_NE(std::string::npos, said.find("\\" + listed)) << said;
+#ifdef _WIN32
+        // qdxpack.exe writes names in the system's code page, 1252 here.
+        if (strcmp(c.codePage, "1252") != 0) continue;
+#endif
+        std::string out = scratch / ("out" + std::to_string(number));
+        ASSERT_EQ(0, Qdxpack({"extract", "--codepage", c.codePage, pack, out})) << said;
+        EXPECT_EQ(SnapshotUtf8(tree), SnapshotUtf8(out));
     }
 #ifdef _WIN32
     // Without --codepage, qdxpack.exe takes the system's own (1252 here).
@@ -284,8 +459,15 @@ TEST_F(QdxpackPack, CheckNamesAFolderFoundOnlyInOtherLetterCase)
 
 TEST_F(QdxpackPack, ErrorsNameTheFileAndExitNonZero)
 {
-    EXPECT_EQ(1, Qdxpack({"list", scratch / "missing.qdx"}));
-    EXPECT_NE(std::string::npos, said.find("missing.qdx")) << said;
+    for (const char* command : {"list", "check"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(1, Qdxpack({command, scratch / "missing.qdx"}));
+        EXPECT_NE(std::string::npos, said.find("missing.qdx: cannot be opened: " + std::string(strerror(ENOENT))))
+            << said;
+    }
+    EXPECT_EQ(1, Qdxpack({"extract", scratch / "missing.qdx", scratch / "out"}));
+    EXPECT_NE(std::string::npos, said.find("missing.qdx: cannot be opened: " + std::string(strerror(ENOENT)))) << said;
+    EXPECT_FALSE(Exists(scratch / "out"));
     EXPECT_EQ(1, Qdxpack({"create", scratch / "no_such_dir", scratch / "p.qdx"}));
     EXPECT_NE(std::string::npos, said.find("no_such_dir")) << said;
     EXPECT_FALSE(Exists(scratch / "p.qdx"));
@@ -313,7 +495,89 @@ TEST_F(QdxpackPack, CreateRefusesWhatTheLauncherWouldNotUnpack)
     EXPECT_EQ(TextBytes("an older pack that must survive a refused create"), ReadBytes(pack));
 }
 
+TEST_F(QdxpackPack, VersionAndHelpSayWhatTheProjectDoes)
+{
+    const std::string version = std::string("qdxpack ") + QDX_PROJECT_VERSION;
+    ASSERT_EQ(0, Qdxpack({"--version"})) << said;
+    EXPECT_EQ(0u, said.find(version)) << said;
+    EXPECT_TRUE(said.size() > version.size() && (said[version.size()] == '\n' || said[version.size()] == '\r')) << said;
+    ASSERT_EQ(0, Qdxpack({"--help"})) << said;
+    for (const char* code : {"exit codes: 0 done", "1 failed", "2 usage"}) {
+        EXPECT_NE(std::string::npos, said.find(code)) << code << " in: " << said;
+    }
+}
+
+// COM and LPT with a superscript digit are devices to Windows. Written here
+// in UTF-8, they become such names only in the code page, and are refused
+// as such, not for their letters.
+TEST_F(QdxpackPack, CreateRefusesDeviceNamesThatTheCodePageSpells)
+{
+    struct Case {
+        std::string name;          // UTF-8
+        std::string windowsShown;  // as qdxpack.exe shows it: in code page 1252, escaped
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"COM\xC2\xB9", "COM\\xB9"},
+        {"LPT\xC2\xB2", "LPT\\xB2"},
+        {"COM\xC2\xB3.txt", "COM\\xB3.txt"},
+        {"lpt\xC2\xB9.log", "lpt\\xB9.log"},
+    };
+    // clang-format on
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tree = scratch / ("tree" + std::to_string(++number));
+        MakeFolders(tree);
+        WriteText(Join(tree, "Installer.exe"), "x");
+        WriteUtf8Named(tree, c.name, "refused");
+        EXPECT_EQ(1, Qdxpack({"create", "--codepage", "1252", tree, scratch / "p.qdx"}));
+#ifdef _WIN32
+        const std::string& shown = c.windowsShown;
+#else
+        const std::string& shown = c.name;
+#endif
+        EXPECT_NE(std::string::npos, said.find(shown + ": cannot be packed: its name names a reserved device")) << said;
+        EXPECT_FALSE(Exists(scratch / "p.qdx"));
+    }
+}
+
 #ifndef _WIN32
+// A C1 control (U+009B is CSI) is valid UTF-8, and a terminal may still obey
+// it: a local path that holds one is shown escaped.
+TEST_F(QdxpackPack, LocalPathsWithC1ControlsNeverReachTheTerminalRaw)
+{
+    const std::string csi = "\xC2\x9B";
+    std::string tree = scratch / "tree";
+    MakeFolders(tree);
+    WriteText(Join(tree, "Installer.exe"), "x");
+    WriteText(Join(tree, csi + "2J"), "payload");
+    std::string sound = scratch / "sound";
+    MakeFolders(sound);
+    WriteText(Join(sound, "Installer.exe"), "x");
+    ASSERT_EQ(0, Qdxpack({"create", "-q", sound, scratch / (csi + "2J.qdx")})) << said;
+
+    struct Run {
+        std::vector<std::string> arguments;
+        int code;
+        std::string shown;  // the path as it must show
+    };
+    const Run runs[] = {
+        {{"create", tree, scratch / "p.qdx"}, 1, "\\xC2\\x9B2J: cannot be packed"},
+        {{"create", "--codepage", "1252", tree, scratch / "p.qdx"}, 1, "\\xC2\\x9B2J: cannot be packed"},
+        {{"check", scratch / (csi + "2J.qdx")}, 0, "\\xC2\\x9B2J.qdx"},
+        {{"list", "--json", scratch / (csi + "2J.qdx")}, 0, "\"pack\": \"" + scratch / "\\\\xC2\\\\x9B2J.qdx\""},
+        {{"list", scratch / (csi + "2K.qdx")}, 1, "\\xC2\\x9B2K.qdx: cannot be opened"},
+        {{"extract", scratch / (csi + "2J.qdx"), scratch / (csi + "out")}, 0, "\\xC2\\x9Bout: unpacked from"},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.arguments[0] + " " + run.arguments[1]);
+        EXPECT_EQ(run.code, Qdxpack(run.arguments)) << said;
+        EXPECT_EQ(std::string::npos, said.find(csi)) << said;
+        EXPECT_NE(std::string::npos, said.find(run.shown)) << said;
+    }
+}
+
 // Names only a POSIX file system lets one make, and links.
 TEST_F(QdxpackPack, CreateRefusesNamesAndLinksTheLauncherWouldSkip)
 {

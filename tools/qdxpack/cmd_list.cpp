@@ -31,13 +31,11 @@ bool ReadAnnouncedSize(FILE* pack, int64_t position, uint32_t storedSize, uint32
     return true;
 }
 
-// A name as a JSON string: quotes and backslashes escaped, control bytes as
-// \\u00XX; with --codepage the name as UTF-8, otherwise bytes above 0x7F
-// spelt "\\xDC" as in the text listing.
-std::string JsonString(const char* name, size_t length)
+// text as a JSON string: quotes and backslashes escaped, control bytes as
+// \\u00XX; bytes above 0x7F kept when keepAbove7F is set, otherwise spelt
+// "\\xDC" as in the text listing.
+std::string JsonQuoted(const std::string& text, bool keepAbove7F)
 {
-    std::string text(name, length);
-    bool utf8 = options.codePage != 0 && CodePageToUtf8(options.codePage, std::string(name, length), &text);
     std::string out = "\"";
     for (unsigned char c : text) {
         char escaped[8];
@@ -47,7 +45,7 @@ std::string JsonString(const char* name, size_t length)
         } else if (c < 0x20 || c == 0x7F) {
             snprintf(escaped, sizeof escaped, "\\u%04X", c);
             out += escaped;
-        } else if (c >= 0x80 && !utf8) {
+        } else if (c >= 0x80 && !keepAbove7F) {
             snprintf(escaped, sizeof escaped, "\\\\x%02X", c);
             out += escaped;
         } else {
@@ -55,6 +53,15 @@ std::string JsonString(const char* name, size_t length)
         }
     }
     return out + "\"";
+}
+
+// A stored name as a JSON string: with --codepage as UTF-8 from that code
+// page (which holds no control character), otherwise as its bytes.
+std::string JsonString(const char* name, size_t length)
+{
+    std::string text(name, length);
+    bool utf8 = options.codePage != 0 && CodePageToUtf8(options.codePage, std::string(name, length), &text);
+    return JsonQuoted(text, utf8);
 }
 
 struct ListedRow {
@@ -87,8 +94,9 @@ void PrintText(const std::vector<ListedRow>& rows)
 void PrintJson(const char* path, const std::vector<ListedRow>& rows, int folders, int files, uint64_t stored,
                uint64_t uncompressed)
 {
-    std::string shownPath = ShowName(path);
-    printf("{\"pack\": %s, \"rows\": [", JsonString(shownPath.data(), shownPath.size()).c_str());
+    // The pack's path is a name of this system, never of the pack's code
+    // page: shown as ShowName shows it, which leaves only printable UTF-8.
+    printf("{\"pack\": %s, \"rows\": [", JsonQuoted(ShowName(path), true).c_str());
     for (size_t i = 0; i < rows.size(); ++i) {
         const ListedRow& row = rows[i];
         printf("%s\n  {\"kind\": \"%s\", \"name\": %s, \"offset\": %lu, \"stored\": %lu, \"size\": ", i ? "," : "",

@@ -19,7 +19,7 @@ FILE* OpenPackTables(const char* path, PackTables* tables)
 {
     FILE* pack = fopen(path, "rb");
     if (pack == nullptr) {
-        ReportFileError(path, "cannot be opened");
+        ReportFileError(path, ("cannot be opened: " + SystemWords(errno)).c_str());
         return nullptr;
     }
     return ReadPackTables(pack, path, tables);
@@ -200,19 +200,28 @@ void Escape(unsigned char c, std::string* out)
     *out += text;
 }
 
-// The length of the valid UTF-8 sequence at text (at most left bytes), or 0.
-size_t Utf8Length(const unsigned char* text, size_t left)
+// The length of the character at text (left bytes, at least 1) when it is
+// well-formed UTF-8 above 0x7F that a terminal shows as a letter; 0 for a
+// byte that starts none, and for a C1 control.
+size_t PrintableUtf8Length(const char* text, size_t left)
 {
-    size_t length = text[0] >= 0xF0 && text[0] <= 0xF4 ? 4 : text[0] >= 0xE0 ? 3 : text[0] >= 0xC2 ? 2 : 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    unsigned char lead = bytes[0];
+    size_t length = lead > 0xF4 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
     if (length == 0 || length > left) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80) return 0;
+    // The second byte's range rules out overlong forms, surrogates and code
+    // points past U+10FFFF; C2 80 to C2 9F are the C1 controls.
+    unsigned char low = lead == 0xC2 || lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (bytes[1] < low || bytes[1] > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80) return 0;
     }
     return length;
 }
 
-// Control bytes escaped; bytes above 0x7F kept where they form UTF-8 and
-// keepUtf8 is set, escaped otherwise.
+// Control bytes escaped; bytes above 0x7F kept where they form a printable
+// UTF-8 character and keepUtf8 is set, escaped otherwise.
 std::string EscapeText(const char* text, size_t length, bool keepUtf8)
 {
     std::string shown;
@@ -226,7 +235,7 @@ std::string EscapeText(const char* text, size_t length, bool keepUtf8)
             shown += static_cast<char>(c);
             ++i;
         } else {
-            size_t sequence = keepUtf8 ? Utf8Length(bytes + i, length - i) : 0;
+            size_t sequence = keepUtf8 ? PrintableUtf8Length(text + i, length - i) : 0;
             if (sequence == 0) {
                 Escape(c, &shown);
                 ++i;
