@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,46 @@ protected:
         return status;
     }
 
+    // Runs qdxpack with standard output on a terminal of its own (in raw
+    // mode, so that bytes pass unchanged) and standard error in said;
+    // returns the exit code, with what reached the terminal in *shown.
+    int QdxpackOnTerminal(const std::vector<std::string>& arguments, std::string* shown)
+    {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_LE(0, master);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+        // Held open here too, so that what the program wrote stays readable after it ends.
+        int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        struct termios raw;
+        tcgetattr(terminal, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(terminal, TCSANOW, &raw);
+        pid_t child = fork();
+        if (child == 0) {
+            int sink = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(terminal, 1);
+            dup2(sink, 2);
+            if (chdir(scratch.path().c_str()) != 0) _exit(127);
+            std::vector<char*> argv = {const_cast<char*>(QDXPACK_PROGRAM)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(QDXPACK_PROGRAM, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        shown->clear();
+        char block[4096];
+        ssize_t got = 0;
+        while ((got = read(master, block, sizeof block)) > 0) shown->append(block, static_cast<size_t>(got));
+        close(terminal);
+        close(master);
+        Bytes text = Exists(output) ? ReadBytes(output) : Bytes();
+        said.assign(text.begin(), text.end());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     // Names in folder that are part or scratch files of qdxpack.
     std::vector<std::string> PartFiles(const std::string& folder)
     {
@@ -111,22 +152,30 @@ TEST_F(QdxpackSafety, TheSameFileByAnySpellingIsNeverBothInputAndOutput)
     WriteBytes(data, Noise(100000, 1));
     MakeFolders(scratch / "dir");
     fs::create_hard_link(data, scratch / "hard.bin");
+    fs::create_symlink(data, scratch / "link.bin");
     const Bytes before = ReadBytes(data);
     struct Case {
         const char* label;
+        std::string in;
         std::string out;
+        const char* words;  // after "OUT: " in the message
     };
+    // clang-format off
     const Case cases[] = {
-        {"the same spelling", data},
-        {"another spelling", "./a.bin"},
-        {"through a folder and back", scratch / "dir/../a.bin"},
-        {"a hard link", scratch / "hard.bin"},
+        {"the same spelling", data, data, "is the input itself"},
+        {"another spelling", data, "./a.bin", "is the input itself"},
+        {"through a folder and back", data, scratch / "dir/../a.bin", "is the input itself"},
+        {"a hard link", data, scratch / "hard.bin", "is the input itself"},
+        {"OUT a symbolic link to IN", data, scratch / "link.bin", "is a link"},
+        {"IN a symbolic link to OUT", scratch / "link.bin", data, "is the input itself"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(1, Qdxpack({"compress", data, c.out}));
-        EXPECT_NE(std::string::npos, said.find("is the input itself")) << said;
+        EXPECT_EQ(1, Qdxpack({"compress", c.in, c.out}));
+        EXPECT_NE(std::string::npos, said.find("qdxpack: " + c.out + ": " + c.words)) << said;
         EXPECT_EQ(before, ReadBytes(data));
+        EXPECT_TRUE(fs::is_symlink(scratch / "link.bin"));
     }
     std::string compressed = scratch / "a.qz";
     ASSERT_EQ(0, Qdxpack({"compress", data, compressed}));
@@ -207,6 +256,12 @@ TEST_F(QdxpackSafety, EveryKindOfOutIsWrittenOrRefusedAndNeverLost)
                 reader.join();
                 EXPECT_TRUE(fs::is_fifo(out));
                 EXPECT_EQ(expected == 0, drained.size() > 4) << drained.size();
+                // Written straight, length field first: the same bytes as into a file.
+                if (std::string(command.name) == "compress") {
+                    EXPECT_TRUE(drained == ReadBytes(compressed));
+                } else if (std::string(command.name) == "decompress") {
+                    EXPECT_TRUE(drained == ReadBytes(in));
+                }
             }
             switch (kind) {
             case REGULAR: EXPECT_NE(TextBytes("older"), ReadBytes(out)); break;
@@ -366,6 +421,50 @@ TEST_F(QdxpackSafety, TwoRunsOnOnePackLeaveASoundPackAndTouchNothingElse)
     EXPECT_TRUE(PartFiles(scratch.path()).size() == 1) << "only the user's own .part stays";
 }
 
+// Whatever stands at a name like the pack's part file (OUT.part) is not ours:
+// create writes its own part file under another name and leaves it alone.
+TEST_F(QdxpackSafety, WhatStandsAtThePacksPartNameIsLeftAlone)
+{
+    std::string payload = MakePayload(1000);
+    std::string pack = scratch / "out.qdx";
+    std::string planted = pack + ".part";
+    std::string precious = scratch / "precious.txt";
+    WriteText(precious, "precious");
+    struct Case {
+        const char* label;
+        std::function<void()> plant;
+        std::function<void()> expectUntouched;
+    };
+    const Case cases[] = {
+        {"a link to a file", [&] { fs::create_symlink(precious, planted); },
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(planted));
+             EXPECT_EQ(fs::path(precious), fs::read_symlink(planted));
+         }},
+        {"a folder",
+         [&] {
+             MakeFolders(planted);
+             WriteText(Join(planted, "keep.txt"), "kept");
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_directory(planted));
+             EXPECT_EQ(std::vector<std::string>{"keep.txt"}, ListNames(planted));
+             EXPECT_EQ(TextBytes("kept"), ReadBytes(Join(planted, "keep.txt")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.plant();
+        EXPECT_EQ(0, Qdxpack({"create", "-q", payload, pack})) << said;
+        EXPECT_EQ(0, Qdxpack({"check", pack})) << said;
+        c.expectUntouched();
+        EXPECT_EQ(TextBytes("precious"), ReadBytes(precious));
+        EXPECT_TRUE(PartFiles(scratch.path()) == std::vector<std::string>{"out.qdx.part"}) << "only the planted one";
+        fs::remove_all(planted);
+        fs::remove(pack);
+    }
+}
+
 // While a large file is compressed, a file further on is swapped for a link
 // to something outside the payload: it is refused, never packed.
 TEST_F(QdxpackSafety, AFileSwappedForALinkDuringCreateIsNotPacked)
@@ -521,8 +620,9 @@ TEST_F(QdxpackSafety, AnInterruptedCheckOrExtractLeavesNothingHalfDone)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
         EXPECT_TRUE(fs::is_empty(temp)) << "left in the temporary folder: " << ListNames(temp).front();
     }
-    // Only complete files stand under their names.
+    // The folder extract made goes while empty; only complete files stand under their names.
     if (Exists(out)) {
+        EXPECT_FALSE(fs::is_empty(out)) << "the empty folder extract made was left";
         Tree left = SnapshotTree(out);
         for (const auto& entry : left) {
             EXPECT_TRUE(entry.first == "Installer.exe" || entry.first == "sub" || entry.first == "sub/z.txt")
@@ -551,6 +651,73 @@ TEST_F(QdxpackSafety, PipesCarryTheBytesBothWays)
     EXPECT_EQ(0, Qdxpack({"compress", "./-", "dash.qz"}));
     EXPECT_EQ(0, Qdxpack({"decompress", "dash.qz", "./dash.out"}));
     EXPECT_EQ(TextBytes("dash"), ReadBytes(scratch / "dash.out"));
+}
+
+// Decoded data is the user's own and may go to a terminal, as gzip -dc's
+// does; compressed data never does.
+TEST_F(QdxpackSafety, OnlyDecodedDataGoesToATerminal)
+{
+    const std::string words = "the user's own words, not a byte changed\n";
+    std::string in = scratch / "words.txt";
+    WriteText(in, words);
+    std::string compressed = scratch / "words.qz";
+    ASSERT_EQ(0, Qdxpack({"compress", in, compressed}));
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        int code;
+        std::string shown;  // what reaches the terminal
+    };
+    const Case cases[] = {
+        {"decompress", {"decompress", "-q", compressed, "-"}, 0, words},
+        {"compress", {"compress", "-q", in, "-"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string shown;
+        EXPECT_EQ(c.code, QdxpackOnTerminal(c.arguments, &shown)) << said;
+        EXPECT_EQ(c.shown, shown);
+        if (c.code != 0) {
+            EXPECT_NE(std::string::npos, said.find("standard output: is a terminal")) << said;
+        }
+    }
+}
+
+// Every refusal says why, in the system's own words, naming what it is about.
+TEST_F(QdxpackSafety, RefusalsGiveTheSystemsReason)
+{
+    std::string payload = MakePayload(1000);
+    std::string pack = scratch / "out.qdx";
+    ASSERT_EQ(0, Qdxpack({"create", "-q", payload, pack}));
+    std::string in = Join(payload, "sub/z.txt");
+    // A file where the temporary folder should be: no scratch file can be made.
+    std::string notAFolder = scratch / "not-a-folder";
+    WriteText(notAFolder, "a file");
+    const std::string noTemp = "TMPDIR='" + notAFolder + "' ";
+    const std::string program = std::string("'") + QDXPACK_PROGRAM + "'";
+    struct Case {
+        const char* label;
+        std::string command;  // for /bin/sh
+        std::string said;     // the whole message
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"check of no file", program + " check missing.qdx",
+         "qdxpack: missing.qdx: cannot be opened: No such file or directory"},
+        {"compress holding standard input", noTemp + program + " compress - held.qz < '" + in + "'",
+         "qdxpack: standard input: cannot be held in a scratch file: no usable temporary folder: Not a directory"},
+        {"check decoding an entry", noTemp + program + " check '" + pack + "'",
+         "file row '\\Installer.exe': no scratch file to decode into: no usable temporary folder: Not a directory"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(1, RunProgram("/bin/sh", {"-c", c.command}, scratch.path(), 60, output));
+        Bytes text = ReadBytes(output);
+        std::string message(text.begin(), text.end());
+        EXPECT_NE(std::string::npos, message.find(c.said)) << message;
+    }
+    EXPECT_FALSE(Exists(scratch / "held.qz"));
 }
 
 // Names go into the pack in the code page of the Windows the launcher will
@@ -637,6 +804,120 @@ TEST_F(QdxpackSafety, ShipRefusesAPictureTheLauncherCannotShow)
     EXPECT_EQ(0, Qdxpack({"ship", "--force", "--splash", picture, payload, scratch / "shipped"})) << said;
     EXPECT_EQ(1, Qdxpack({"ship", payload + "/sub", scratch / "shipped2"}));
     EXPECT_NE(std::string::npos, said.find("has no Installer.exe")) << said;
+}
+
+// A launcher folder inside the payload would be packed by the next ship: it
+// is refused, whichever way the path reaches the payload, naming both.
+TEST_F(QdxpackSafety, ShipRefusesAnOutdirInsideThePayload)
+{
+    std::string payload = MakePayload(1000);
+    fs::create_directory_symlink(payload, scratch / "to-payload");
+    const Tree before = SnapshotTree(payload);
+    struct Case {
+        const char* label;
+        std::vector<std::string> options;
+        std::string outdir;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a folder in it", {}, Join(payload, "out")},
+        {"deeper, its folders not yet made", {}, Join(payload, "sub/a/b")},
+        {"by way of a link to the payload", {}, scratch / "to-payload/sub/out"},
+        {"another spelling of a folder in it", {}, scratch / "payload/sub/../out"},
+        {"the payload itself", {"--force"}, payload},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> arguments = {"ship", "-q"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(payload);
+        arguments.push_back(c.outdir);
+        EXPECT_EQ(1, Qdxpack(arguments));
+        EXPECT_NE(std::string::npos, said.find("qdxpack: " + c.outdir + ": ")) << said;
+        EXPECT_NE(std::string::npos, said.find("payload folder " + payload + ";")) << said;
+        EXPECT_TRUE(before == SnapshotTree(payload)) << "something was written into the payload";
+    }
+    // A folder beside it whose name only starts like it is no folder inside it.
+    EXPECT_EQ(0, Qdxpack({"ship", "-q", payload, payload + "-shipped"})) << said;
+}
+
+// A ship --force that cannot replace one of the launcher folder's files
+// replaces none: the folder's files stay exactly as they were, and the folder
+// stays sound.
+TEST_F(QdxpackSafety, AShipThatCannotReplaceEveryFileReplacesNone)
+{
+    std::string payload = MakePayload(1000);
+    std::string picture = scratch / "good.bmp";
+    WriteBytes(picture, SmallBitmap24(2, 1, 0x7F));
+    std::string copy = scratch / "copy.bmp";
+    WriteBytes(copy, SmallBitmap24(2, 1, 0x7F));
+    struct Case {
+        const char* label;
+        const char* file;   // the file made irreplaceable
+        const char* words;  // why, after "OUTDIR/file: "
+        std::function<void(const std::string&)> spoil;
+    };
+    const Case cases[] = {
+        {"a read-only setup.exe", "setup.exe", "is read-only",
+         [](const std::string& path) { chmod(path.c_str(), 0444); }},
+        {"setup.bmp a link to the same picture", "setup.bmp", "is a link",
+         [&](const std::string& path) {
+             fs::remove(path);
+             fs::create_symlink(copy, path);
+         }},
+    };
+    const std::vector<std::string> shipped = {"Pack.qdx", "setup.bmp", "setup.exe"};
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string outdir = scratch / ("shipped" + std::to_string(++number));
+        ASSERT_EQ(0, Qdxpack({"ship", "-q", "--splash", picture, payload, outdir})) << said;
+        std::vector<Bytes> before;
+        for (const std::string& name : shipped) before.push_back(ReadBytes(Join(outdir, name)));
+        // The next pack differs from the one shipped.
+        WriteText(Join(payload, "added.txt"), "added after the first ship");
+        c.spoil(Join(outdir, c.file));
+
+        EXPECT_EQ(1, Qdxpack({"ship", "-q", "--force", "--splash", picture, payload, outdir}));
+        EXPECT_NE(std::string::npos, said.find(Join(outdir, c.file) + ": " + c.words)) << said;
+        EXPECT_EQ(shipped, ListNames(outdir)) << "a part file or an extra file was left";
+        for (size_t i = 0; i < shipped.size(); ++i) {
+            EXPECT_TRUE(before[i] == ReadBytes(Join(outdir, shipped[i]))) << shipped[i] << " changed";
+        }
+        EXPECT_EQ(0, Qdxpack({"check", outdir})) << said;
+        fs::remove(Join(payload, "added.txt"));
+    }
+}
+
+// An interrupted ship leaves no folder it made, and in a launcher folder
+// shipped before, every file as it was.
+TEST_F(QdxpackSafety, AnInterruptedShipLeavesNoFolderItMadeAndChangesNoFile)
+{
+    std::string small = scratch / "small";
+    MakeFolders(small);
+    WriteText(Join(small, "Installer.exe"), "MZ small");
+    std::string payload = MakePayload(24u << 20);
+    std::string made = scratch / "made";
+    std::string shipped = scratch / "shipped";
+    ASSERT_EQ(0, Qdxpack({"ship", "-q", small, shipped})) << said;
+    const Tree before = SnapshotTree(shipped);
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"into a folder it makes", {"ship", "-q", payload, made}},
+        {"over a launcher folder with --force", {"ship", "-q", "--force", payload, shipped}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int status = QdxpackInterrupted(c.arguments, SIGINT, 400);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
+        EXPECT_FALSE(Exists(made)) << "the folder it made was left";
+        EXPECT_TRUE(before == SnapshotTree(shipped)) << "a file of the launcher folder changed";
+        EXPECT_TRUE(fs::is_empty(Temp())) << "left in the temporary folder: " << ListNames(Temp()).front();
+    }
 }
 
 TEST_F(QdxpackSafety, ListJsonParsesBack)

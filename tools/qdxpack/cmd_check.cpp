@@ -1,5 +1,6 @@
 // qdxpack check PACK: everything the launcher would meet, checked ahead.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -112,22 +113,26 @@ struct Checker {
     {
         ScratchFile source;
         ScratchFile output;
+        errno = 0;
         FILE* copy = source.Open();
-        FILE* decoded = output.Open();
+        FILE* decoded = copy != nullptr ? output.Open() : nullptr;
         if (copy == nullptr || decoded == nullptr) {
-            Problem("file", row, "no scratch file to decode into");
+            Problem("file", row, "no scratch file to decode into" + ScratchFileProblem(errno));
             return;
         }
         // The copy is written through its own stream, by path.
         source.Close();
+        errno = 0;
         if (CopyStoredEntry(source.path().c_str(), pack, static_cast<int32_t>(position), row.size) !=
             EXTRACT_COMPLETE) {
-            Problem("file", row, "cannot copy the stored entry to a scratch file");
+            int error = errno;
+            Problem("file", row,
+                    "cannot copy the stored entry to a scratch file" + (error != 0 ? ": " + SystemWords(error) : ""));
             return;
         }
         copy = fopen(source.path().c_str(), "rb");
         if (copy == nullptr) {
-            Problem("file", row, "cannot read back the stored entry");
+            Problem("file", row, "cannot read back the stored entry: " + SystemWords(errno));
             return;
         }
         int decodedWhole = DecompressStream(copy, decoded);
@@ -218,7 +223,7 @@ int RunCheck(const char* command, int operandCount, char** operands)
     if (LookAt(operands[0], true).kind == KIND_FOLDER) return CheckLauncherFolder(FolderOperand(operands[0]));
     FILE* pack = fopen(operands[0], "rb");
     if (pack == nullptr) {
-        ReportFileError(operands[0], "cannot be opened");
+        ReportFileError(operands[0], ("cannot be opened: " + SystemWords(errno)).c_str());
         return EXIT_FAILED;
     }
     return CheckOpenPack(pack, operands[0]);

@@ -1,6 +1,8 @@
 // qdxpack compress IN OUT: one file in the compressed format.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "commands.h"
 #include "encoder/encoder.h"
@@ -15,9 +17,10 @@ const char COMPRESS_HELP[] =
     "input and output (a file named '-' is './-'); standard input is held in a\n"
     "scratch file first, since the length comes first. A device or a FIFO as\n"
     "OUT is written straight. Inputs of 4 GiB or more do not fit the length\n"
-    "field and are refused, from standard input too (the scratch file in the\n"
-    "temporary folder then holds at most that). On success one line on\n"
-    "standard error gives the sizes; -q leaves it out.\n"
+    "field and are refused, from standard input too: the scratch file in the\n"
+    "temporary folder holds at most that, and holding stops as soon as the\n"
+    "input goes past it. On success one line on standard error gives the\n"
+    "sizes; -q leaves it out. Standard output on a terminal is refused.\n"
     "Each code is the first of the cheapest coding, in bits, of the next 64 to\n"
     "128 bytes with the strings the dictionary holds (a code that takes the\n"
     "whole longest match counting a few bits less); --fast takes the longest\n"
@@ -25,15 +28,45 @@ const char COMPRESS_HELP[] =
 
 namespace {
 
-// Copies all of from into to (both open); false on a read or write error.
-bool CopyAll(FILE* from, FILE* to)
+// Holds all of from in a fresh scratch file, at most limit bytes: the copy
+// stops as soon as from goes past that. Returns the scratch stream at its
+// start with *size set to the bytes held, or null with *problem set.
+FILE* HoldInput(FILE* from, ScratchFile* held, uint64_t limit, uint64_t* size, std::string* problem)
 {
+    errno = 0;
+    FILE* copy = held->Open();
+    if (copy == nullptr) {
+        *problem = "cannot be held in a scratch file" + ScratchFileProblem(errno);
+        return nullptr;
+    }
+    std::string where = std::filesystem::path(held->path()).parent_path().string();
     char block[1 << 16];
+    uint64_t total = 0;
     size_t got = 0;
     while ((got = fread(block, 1, sizeof block, from)) > 0) {
-        if (fwrite(block, 1, got, to) != got) return false;
+        total += got;
+        if (total > limit) {
+            CompressFailure tooLarge = {COMPRESS_TOO_LARGE, total, 0};
+            char text[160];
+            FormatCompressFailure(&tooLarge, text, sizeof text);
+            *problem = text;
+            return nullptr;
+        }
+        if (fwrite(block, 1, got, copy) != got) {
+            *problem = "cannot be held in a scratch file in " + where + ": " + SystemWords(errno);
+            return nullptr;
+        }
     }
-    return ferror(from) == 0;
+    if (ferror(from)) {
+        *problem = "cannot be read: " + SystemWords(errno);
+        return nullptr;
+    }
+    if (fflush(copy) != 0 || fseek(copy, 0, SEEK_SET) != 0) {
+        *problem = "cannot be held in a scratch file in " + where + ": " + SystemWords(errno);
+        return nullptr;
+    }
+    *size = total;
+    return copy;
 }
 
 }  // namespace
@@ -72,14 +105,11 @@ int RunCompress(const char* command, int operandCount, char** operands)
     }
     if (fromStream) {
         FILE* stream = source != nullptr ? source : OpenStandardInput();
-        FILE* copy = held.Open();
-        bool copied = copy != nullptr && CopyAll(stream, copy) && fflush(copy) == 0;
-        long heldBytes = copied ? ftell(copy) : -1;
-        copied = copied && heldBytes >= 0 && fseek(copy, 0, SEEK_SET) == 0;
-        inputSize = copied ? static_cast<uint64_t>(heldBytes) : 0;
+        std::string problem;
+        FILE* copy = HoldInput(stream, &held, MAX_UNCOMPRESSED_SIZE, &inputSize, &problem);
         if (source != nullptr) fclose(source);
-        if (!copied) {
-            ReportFileError(strcmp(in, "-") == 0 ? "standard input" : in, "cannot be held in a scratch file");
+        if (copy == nullptr) {
+            ReportFileError(strcmp(in, "-") == 0 ? "standard input" : in, problem.c_str());
             return EXIT_FAILED;
         }
         source = copy;
@@ -90,27 +120,30 @@ int RunCompress(const char* command, int operandCount, char** operands)
         if (source != held.stream()) fclose(source);
         return EXIT_FAILED;
     }
-    // The length field is filled in after the codes, so a stream gets the
-    // finished bytes from a scratch file.
-    ScratchFile staged;
-    FILE* destination = output.straight ? staged.Open() : output.stream;
+    // The size is known before the first code (from the open file or the held
+    // copy), so the length field goes first and any OUT is written straight.
+    Encoder* encoder = NewEncoder();
+    if (encoder == nullptr) {
+        ReportFileError(out, "no memory for the encoder");
+        if (source != held.stream()) fclose(source);
+        AbandonOutput(&output);
+        return EXIT_FAILED;
+    }
     uint64_t stored = 0;
     Progress progress("compress", 1, inputSize);
-    progress.Follow();
-    bool compressed = destination != nullptr &&
-                      CompressStream(source, destination, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
+    encoder->progressContext = &progress;
+    encoder->progress = [](void* context, uint64_t read) { static_cast<Progress*>(context)->Within(read); };
+    const int compressed = CompressStreamOfSize(encoder, source, inputSize, output.stream, &stored,
+                                                options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
+    const CompressFailure failure = encoder->failure;
+    DeleteEncoder(encoder);
     if (source != held.stream()) fclose(source);
     progress.Finish();
     if (!compressed) {
         char problem[256];
-        FormatCompressFailure(&lastCompressFailure, problem, sizeof problem);
-        bool aboutOutput = destination == nullptr || lastCompressFailure.kind == COMPRESS_WRITE_FAILED;
+        FormatCompressFailure(&failure, problem, sizeof problem);
+        bool aboutOutput = failure.kind == COMPRESS_WRITE_FAILED;
         ReportFileError(aboutOutput ? out : (strcmp(in, "-") == 0 ? "standard input" : in), problem);
-        AbandonOutput(&output);
-        return EXIT_FAILED;
-    }
-    if (output.straight && (fseek(destination, 0, SEEK_SET) != 0 || !CopyAll(destination, output.stream))) {
-        ReportFileError(out, ("cannot be written: " + SystemWords(errno)).c_str());
         AbandonOutput(&output);
         return EXIT_FAILED;
     }

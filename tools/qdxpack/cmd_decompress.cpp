@@ -13,7 +13,8 @@ const char DECOMPRESS_HELP[] =
     "or truncated IN, reported with the code, the entry count and the output\n"
     "offset where decoding stopped, or an interrupted run, leaves an older OUT\n"
     "as it was. IN and OUT may be '-' for the standard input and output (a\n"
-    "file named '-' is './-'). A device or a FIFO as OUT is written straight.\n"
+    "file named '-' is './-'); decoded data goes to standard output on a\n"
+    "terminal too. A device or a FIFO as OUT is written straight.\n"
     "On success one line on standard error gives the size; -q leaves it out.\n";
 
 int RunDecompress(const char* command, int operandCount, char** operands)
@@ -43,7 +44,7 @@ int RunDecompress(const char* command, int operandCount, char** operands)
     }
 
     Output output;
-    if (!OpenOutput(out, OUTPUT_STREAMS_TOO, inputFacts.kind == KIND_REGULAR ? &inputFacts : nullptr, &output)) {
+    if (!OpenOutput(out, OUTPUT_TERMINAL_TOO, inputFacts.kind == KIND_REGULAR ? &inputFacts : nullptr, &output)) {
         if (source != stdin) fclose(source);
         return EXIT_FAILED;
     }

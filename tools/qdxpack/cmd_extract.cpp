@@ -31,10 +31,22 @@ struct ExtractProblems {
     int count;
 };
 
+// A row is shown with its whole stored length.
+void ReportRowProblem(void* context, const PackEntry* row, const char* description)
+{
+    ExtractProblems* problems = static_cast<ExtractProblems*>(context);
+    ClearProgressLine();
+    fprintf(stderr, "qdxpack: %s: %s\n", ShowStored(*row).c_str(), ShowName(description).c_str());
+    ++problems->count;
+}
+
+// Other subjects are the pack's own path, a name of this system, or paths
+// the unpack made from stored names.
 void ReportProblem(void* context, const char* subject, const char* description)
 {
     ExtractProblems* problems = static_cast<ExtractProblems*>(context);
-    ReportFileError(ShowStored(subject, strlen(subject)).c_str(), description);
+    const bool packItself = strcmp(subject, problems->packPath) == 0;
+    ReportFileError(packItself ? subject : ShowStored(subject, strlen(subject)).c_str(), description);
     ++problems->count;
 }
 
@@ -64,7 +76,8 @@ void TrackStaging(void*, const char* folder, int made)
 }
 
 // Moves everything unpacked into from over into to, file by file: a file
-// replaces one there in a single rename; a folder there is merged into; a
+// replaces one there in a single rename; a folder there is merged into, a
+// new one moved whole, or made and filled when its names are converted; a
 // link there, or anything else in the way, is left as it is and reported.
 int MoveInto(const std::string& from, const std::string& to)
 {
@@ -77,10 +90,9 @@ int MoveInto(const std::string& from, const std::string& to)
         if (name == "." || name == "..") continue;
         std::string source = from + PATH_SEPARATOR + name;
         // With --codepage the names are written as this system spells them.
+        bool converting = options.codePage != 0 && FileNamesAreUtf8();
         std::string spelt = name;
-        if (options.codePage != 0 && FileNamesAreUtf8() && !CodePageToUtf8(options.codePage, name, &spelt)) {
-            spelt = name;
-        }
+        if (converting && !CodePageToUtf8(options.codePage, name, &spelt)) spelt = name;
         std::string target = to + PATH_SEPARATOR + spelt;
         FileFacts there = LookAt(target.c_str(), false);
         bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -90,6 +102,16 @@ int MoveInto(const std::string& from, const std::string& to)
             ++refused;
         } else if (folder && there.kind == KIND_FOLDER) {
             refused += MoveInto(source, target);
+        } else if (folder && there.kind == KIND_MISSING && converting) {
+            // Moved whole, the folder would keep the code page's bytes in
+            // every name below it.
+            std::error_code error;
+            if (std::filesystem::create_directory(target, error)) {
+                refused += MoveInto(source, target);
+            } else {
+                ReportFileError(target.c_str(), ("cannot be made as a folder: " + error.message()).c_str());
+                ++refused;
+            }
         } else if (there.kind == KIND_FOLDER || there.kind == KIND_STREAM || (folder && there.kind != KIND_MISSING)) {
             ReportFileError(target.c_str(), "is in the way of the pack's entry of that name; it is left as it is");
             ++refused;
@@ -119,6 +141,8 @@ int RunExtract(const char* command, int operandCount, char** operands)
     }
     bool exists = false;
     if (!OutputFolderUsable(dir, &exists) || (!exists && !MakeOutputFolder(dir))) return EXIT_FAILED;
+    // An interrupt removes a folder this run made while it is still empty.
+    if (!exists) RemoveOnInterruptIfEmpty(dir);
 
     std::string unpacked;
     std::string problem;
@@ -128,7 +152,7 @@ int RunExtract(const char* command, int operandCount, char** operands)
     }
     RemoveOnInterrupt(unpacked, true);
     ExtractProblems problems = {packPath, 0};
-    ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems, TrackStaging};
+    ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems, TrackStaging, ReportRowProblem};
     Progress progress("extract", 0, 0);
     progress.Follow();
     ExtractOutcome outcome = ExtractPack(packPath, unpacked.c_str(), &report);
@@ -139,6 +163,7 @@ int RunExtract(const char* command, int operandCount, char** operands)
     std::error_code ignored;
     std::filesystem::remove_all(unpacked, ignored);
     KeepAfterInterrupt(unpacked);
+    KeepAfterInterrupt(dir);
     if (problems.count > 0) {
         fprintf(stderr, "qdxpack: %s: %d %s skipped or failed\n", ShowName(packPath).c_str(), problems.count,
                 problems.count == 1 ? "entry" : "entries");

@@ -23,7 +23,9 @@ const char SHIP_HELP[] =
     "--splash names, refused unless it is a bitmap the launcher can load and\n"
     "show; without --splash there is no picture and the launcher shows a plain\n"
     "window. An OUTDIR that holds anything is refused unless --force is given;\n"
-    "then the three files are replaced, each only once complete.\n"
+    "then the three files are replaced together, once all are complete: a run\n"
+    "that fails or is interrupted leaves them all as they were. OUTDIR may not\n"
+    "be PAYLOAD or lie inside it.\n"
     "setup.exe vouches for the Pack.qdx and setup.bmp laid out beside it: ship\n"
     "writes their SHA-256 digests into its digest slot, and the launcher then\n"
     "uses no other pack or picture. Sign setup.exe after ship, never before: a\n"
@@ -34,6 +36,9 @@ namespace {
 const char SIGNED_LAUNCHER_REFUSED[] =
     "is signed: filling its digest slot would break the signature; ship with the unsigned launcher, then sign "
     "the setup.exe that ship lays out";
+
+// The launcher folder's files.
+const char* const SHIPPED_FILES[] = {"Pack.qdx", "setup.bmp", "setup.exe"};
 
 // Writes bytes as path, replacing a file there only once complete.
 bool WriteWhole(const std::string& path, const unsigned char* bytes, size_t length)
@@ -48,50 +53,109 @@ bool WriteWhole(const std::string& path, const unsigned char* bytes, size_t leng
     return FinishOutput(&output);
 }
 
+// Whether folder (made or not yet) is the folder container or lies inside
+// it, told by identity: every folder from the nearest existing one up to the
+// root, as the file system resolves it, is compared with container.
+bool LiesInside(const std::string& folder, const FileFacts& container)
+{
+    std::error_code error;
+    std::filesystem::path at = std::filesystem::absolute(folder, error);
+    if (error) return false;
+    // A path this system cannot spell back in narrow characters is taken as not inside.
+    try {
+        while (LookAt(at.string().c_str(), true).kind == KIND_MISSING && at.has_relative_path()) at = at.parent_path();
+        at = std::filesystem::canonical(at, error);
+        if (error) return false;
+        for (;; at = at.parent_path()) {
+            if (SameFile(LookAt(at.string().c_str(), true), container)) return true;
+            if (at == at.parent_path()) return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Checks, before anything is written, that every file ship lays out in
+// outdir can be replaced there; reports each that cannot.
+bool ShippedFilesReplaceable(const std::string& outdir, bool withPicture)
+{
+    bool replaceable = true;
+    for (const char* name : SHIPPED_FILES) {
+        if (!withPicture && strcmp(name, "setup.bmp") == 0) continue;
+        std::string path = outdir + PATH_SEPARATOR + name;
+        replaceable = OutputReplaceable(path.c_str(), OUTPUT_FILES_ONLY, nullptr) && replaceable;
+    }
+    return replaceable;
+}
+
 // Writes Pack.qdx made from payload, the picture (when given) and the
-// launcher, vouching for both, into outdir. Returns the exit code.
+// launcher, vouching for both, into outdir: all of them, each complete, or
+// none. Returns the exit code.
 int LayOut(const std::string& outdir, const char* payload, const std::vector<unsigned char>& picture,
            std::vector<unsigned char>* launcherBytes, const LauncherFile& facts, const char* launcherName)
 {
     std::vector<unsigned char>& launcher = *launcherBytes;
     std::string problem;
     std::string pack = outdir + PATH_SEPARATOR + "Pack.qdx";
+    std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
+    // Until PublishBatch, each finished file waits as its part file, and
+    // what follows reads that.
+    BeginBatch();
     int created = CreatePack(payload, pack.c_str(), true);
-    if (created != EXIT_SUCCEEDED) return created;
+    if (created != EXIT_SUCCEEDED) {
+        AbandonBatch();
+        return created;
+    }
+    std::string packPart = PendingPartOf(pack);
+    FILE* made = fopen(packPart.c_str(), "rb");
+    if (made == nullptr) {
+        ReportFileError(pack.c_str(), ("cannot be read back: " + SystemWords(errno)).c_str());
+        AbandonBatch();
+        return EXIT_FAILED;
+    }
     bool quiet = options.quiet;
     options.quiet = true;
-    char* checkOperands[] = {&pack[0]};
-    int checked = RunCheck("check", 1, checkOperands);
+    int checked = CheckOpenPack(made, pack.c_str());
     options.quiet = quiet;
-    if (checked != EXIT_SUCCEEDED) return checked;
-    if (!picture.empty() && !WriteWhole(outdir + PATH_SEPARATOR + "setup.bmp", picture.data(), picture.size())) {
+    if (checked != EXIT_SUCCEEDED) {
+        AbandonBatch();
+        return checked;
+    }
+    if (!picture.empty() && !WriteWhole(picturePath, picture.data(), picture.size())) {
+        AbandonBatch();
         return EXIT_FAILED;
     }
-    // setup.exe vouches for the Pack.qdx and setup.bmp just laid out.
+    // setup.exe vouches for the Pack.qdx and setup.bmp about to be laid out.
     unsigned char packDigest[SHA256_BYTES];
     unsigned char pictureDigest[SHA256_BYTES] = {};
-    if (!DigestOfFile(pack, packDigest, &problem)) {
+    if (!DigestOfFile(packPart, packDigest, &problem)) {
         ReportFileError(pack.c_str(), problem.c_str());
+        AbandonBatch();
         return EXIT_FAILED;
     }
-    std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
-    if (!picture.empty() && !DigestOfFile(picturePath, pictureDigest, &problem)) {
+    if (!picture.empty() && !DigestOfFile(PendingPartOf(picturePath), pictureDigest, &problem)) {
         ReportFileError(picturePath.c_str(), problem.c_str());
+        AbandonBatch();
         return EXIT_FAILED;
     }
     if (facts.isSigned) {
         if (memcmp(facts.slot.pack, packDigest, SHA256_BYTES) != 0 ||
             memcmp(facts.slot.picture, pictureDigest, SHA256_BYTES) != 0) {
-            ReportFileError(launcherName,
-                            (std::string(SIGNED_LAUNCHER_REFUSED) +
-                             "; its slot names another Pack.qdx or setup.bmp than those now in " + ShowName(outdir))
-                                .c_str());
+            ReportFileError(launcherName, (std::string(SIGNED_LAUNCHER_REFUSED) +
+                                           "; its slot names another Pack.qdx or setup.bmp than those laid out in " +
+                                           ShowName(outdir))
+                                              .c_str());
+            AbandonBatch();
             return EXIT_FAILED;
         }
     } else {
         FillDigestSlot(&launcher, facts, packDigest, pictureDigest);
     }
-    if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) return EXIT_FAILED;
+    if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) {
+        AbandonBatch();
+        return EXIT_FAILED;
+    }
+    if (!PublishBatch()) return EXIT_FAILED;
     if (!options.quiet) {
         printf("%s: ready to ship: setup.exe%s, Pack.qdx; setup.exe vouches for %s; sign it now\n",
                ShowName(outdir).c_str(), picture.empty() ? "" : ", setup.bmp",
@@ -110,6 +174,16 @@ int RunShip(const char* command, int operandCount, char** operands)
 
     bool exists = false;
     if (!OutputFolderUsable(outdir, &exists)) return EXIT_FAILED;
+    // A launcher folder inside the payload would be packed by the next ship.
+    FileFacts payloadFacts = LookAt(payload, true);
+    if (payloadFacts.kind == KIND_FOLDER && LiesInside(outdir, payloadFacts)) {
+        bool itself = SameFile(LookAt(outdir.c_str(), true), payloadFacts);
+        ReportFileError(outdir.c_str(),
+                        (std::string(itself ? "is the payload folder " : "lies inside the payload folder ") + payload +
+                         "; the next ship would pack the launcher folder itself")
+                            .c_str());
+        return EXIT_FAILED;
+    }
 
     // The picture and the launcher are checked before anything is written.
     std::vector<unsigned char> picture;
@@ -160,14 +234,17 @@ int RunShip(const char* command, int operandCount, char** operands)
         return EXIT_FAILED;
     }
 
-    if (!exists && !MakeOutputFolder(outdir)) return EXIT_FAILED;
+    if (exists && !ShippedFilesReplaceable(outdir, !picture.empty())) return EXIT_FAILED;
+    if (!exists) {
+        if (!MakeOutputFolder(outdir)) return EXIT_FAILED;
+        RemoveOnInterruptIfEmpty(outdir);
+    }
     int laidOut = LayOut(outdir, payload, picture, &launcher, facts, launcherName);
     // A folder this run made holds nothing of a run that failed.
     if (laidOut != EXIT_SUCCEEDED && !exists) {
-        for (const char* name : {"Pack.qdx", "setup.bmp", "setup.exe"})
-            remove((outdir + PATH_SEPARATOR + name).c_str());
         std::error_code ignored;
         std::filesystem::remove(outdir, ignored);  // only when empty
     }
+    KeepAfterInterrupt(outdir);
     return laidOut;
 }

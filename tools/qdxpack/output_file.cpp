@@ -1,14 +1,24 @@
 // Opening, finishing and abandoning a command's output: a part file renamed
-// into place, or a stream written straight.
+// into place, or a stream written straight; and batches of part files
+// published together.
 #include "output_file.h"
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "commands.h"
 #include "pack_tool.h"
 
 namespace {
+
+// A completed part file waiting for PublishBatch, and the OUT it becomes.
+struct Pending {
+    std::string part;
+    std::string named;
+};
+bool batchOpen = false;
+std::vector<Pending> batch;
 
 bool Refuse(const char* named, const std::string& reason)
 {
@@ -16,7 +26,42 @@ bool Refuse(const char* named, const std::string& reason)
     return false;
 }
 
+void EndBatch()
+{
+    for (const Pending& pending : batch) {
+        remove(pending.part.c_str());
+        KeepAfterInterrupt(pending.part);
+    }
+    batch.clear();
+    batchOpen = false;
+}
+
+// OutputReplaceable, with what named is in *facts.
+bool Replaceable(const char* named, OutputKinds kinds, const FileFacts* input, FileFacts* seen)
+{
+    int systemError = 0;
+    FileFacts& facts = *seen;
+    facts = LookAt(named, false, &systemError);
+    if (facts.kind == KIND_MISSING && systemError != 0) {
+        return Refuse(named, "cannot be looked at: " + SystemWords(systemError));
+    }
+    if (facts.kind == KIND_LINK) return Refuse(named, "is a link; name the file it leads to, which would be replaced");
+    if (facts.kind == KIND_FOLDER) return Refuse(named, "is a folder");
+    if (input != nullptr && SameFile(facts, *input)) return Refuse(named, "is the input itself; it would be destroyed");
+    if (facts.kind == KIND_STREAM && kinds == OUTPUT_FILES_ONLY) {
+        return Refuse(named, "is not a regular file; a pack is written only as one");
+    }
+    if (facts.readOnly) return Refuse(named, "is read-only; it is not replaced");
+    return true;
+}
+
 }  // namespace
+
+bool OutputReplaceable(const char* named, OutputKinds kinds, const FileFacts* input)
+{
+    FileFacts facts;
+    return Replaceable(named, kinds, input, &facts);
+}
 
 bool OpenOutput(const char* named, OutputKinds kinds, const FileFacts* input, Output* out)
 {
@@ -24,30 +69,22 @@ bool OpenOutput(const char* named, OutputKinds kinds, const FileFacts* input, Ou
     out->part.clear();
     out->stream = nullptr;
     out->straight = false;
-    if (kinds == OUTPUT_STREAMS_TOO && strcmp(named, "-") == 0) {
-        if (StdoutIsTerminal()) {
+    if (kinds != OUTPUT_FILES_ONLY && strcmp(named, "-") == 0) {
+        if (kinds != OUTPUT_TERMINAL_TOO && StdoutIsTerminal()) {
             return Refuse("standard output", "is a terminal; compressed data is not written to one");
         }
         out->stream = OpenStandardOutput();
         out->straight = true;
         return true;
     }
-    int systemError = 0;
-    FileFacts facts = LookAt(named, false, &systemError);
-    if (facts.kind == KIND_MISSING && systemError != 0) {
-        return Refuse(named, "cannot be looked at: " + SystemWords(systemError));
-    }
-    if (facts.kind == KIND_LINK) return Refuse(named, "is a link; name the file it leads to, which would be replaced");
-    if (facts.kind == KIND_FOLDER) return Refuse(named, "is a folder");
-    if (input != nullptr && SameFile(facts, *input)) return Refuse(named, "is the input itself; it would be destroyed");
+    FileFacts facts;
+    if (!Replaceable(named, kinds, input, &facts)) return false;
     if (facts.kind == KIND_STREAM) {
-        if (kinds == OUTPUT_FILES_ONLY) return Refuse(named, "is not a regular file; a pack is written only as one");
         out->stream = fopen(named, "wb");
         if (out->stream == nullptr) return Refuse(named, "cannot be written: " + SystemWords(errno));
         out->straight = true;
         return true;
     }
-    if (facts.readOnly) return Refuse(named, "is read-only; it is not replaced");
     std::string problem;
     out->stream = CreatePartFile(named, &out->part, &problem);
     if (out->stream == nullptr) return Refuse(named, problem);
@@ -69,6 +106,12 @@ bool FinishOutput(Output* out)
     written = fclose(out->stream) == 0 && written;
     out->stream = nullptr;
     std::string problem = "cannot be written: " + SystemWords(error);
+    if (written && batchOpen) {
+        // Still removed by an interrupt, until it is published.
+        batch.push_back({out->part, out->named});
+        out->part.clear();
+        return true;
+    }
     if (written && ReplaceWith(out->part, out->named, &problem)) {
         KeepAfterInterrupt(out->part);
         out->part.clear();
@@ -88,4 +131,72 @@ void AbandonOutput(Output* out)
         KeepAfterInterrupt(out->part);
         out->part.clear();
     }
+}
+
+void BeginBatch()
+{
+    batch.clear();
+    batchOpen = true;
+}
+
+std::string PendingPartOf(const std::string& named)
+{
+    for (const Pending& pending : batch) {
+        if (pending.named == named) return pending.part;
+    }
+    return "";
+}
+
+bool PublishBatch()
+{
+    // Each older OUT is first moved aside under a name of our own, so that
+    // it can be put back. The asides are not registered: an interrupt must
+    // never remove an older OUT, and none arrives before they are gone.
+    HoldInterrupts(true);
+    std::vector<std::string> asides(batch.size());
+    std::string problem;
+    size_t placed = 0;
+    for (; placed < batch.size(); ++placed) {
+        const Pending& pending = batch[placed];
+        const char* named = pending.named.c_str();
+        if (LookAt(named, false).kind != KIND_MISSING) {
+            FILE* aside = CreatePartFile(pending.named, &asides[placed], &problem);
+            if (aside == nullptr) break;
+            fclose(aside);
+            if (!ReplaceWith(pending.named, asides[placed], &problem)) {
+                remove(asides[placed].c_str());
+                asides[placed].clear();
+                break;
+            }
+        }
+        if (!ReplaceWith(pending.part, pending.named, &problem)) {
+            std::string ignored;
+            if (!asides[placed].empty()) ReplaceWith(asides[placed], pending.named, &ignored);
+            asides[placed].clear();
+            break;
+        }
+    }
+    bool published = placed == batch.size();
+    if (!published) {
+        ReportFileError(batch[placed].named.c_str(), problem.c_str());
+        // The files already published go back to their part names, to be
+        // removed with the rest, and the older ones return.
+        for (size_t i = placed; i-- > 0;) {
+            std::string ignored;
+            ReplaceWith(batch[i].named, batch[i].part, &ignored);
+            if (!asides[i].empty()) ReplaceWith(asides[i], batch[i].named, &ignored);
+        }
+    } else {
+        for (const std::string& aside : asides) {
+            if (!aside.empty()) remove(aside.c_str());
+        }
+    }
+    EndBatch();
+    HoldInterrupts(false);
+    return published;
+}
+
+void AbandonBatch()
+{
+    EndBatch();
 }

@@ -3,7 +3,8 @@
 // OUT is written as a part file of our own beside it and renamed over it
 // only when complete; an older OUT stays as it was when the run fails or is
 // interrupted. Standard output ("-"), a device or a FIFO is written straight,
-// and never removed or replaced.
+// and never removed or replaced. Several files that stand together (ship's
+// launcher folder) are published as one batch: all of them or none.
 #include <cstdio>
 #include <string>
 
@@ -18,19 +19,44 @@ struct Output {
 
 // Which OUT a command takes.
 enum OutputKinds {
-    OUTPUT_FILES_ONLY,  // a regular file or none: packs
-    OUTPUT_STREAMS_TOO  // also "-", a device or a FIFO
+    OUTPUT_FILES_ONLY,   // a regular file or none: packs
+    OUTPUT_STREAMS_TOO,  // also "-" (never a terminal), a device or a FIFO: compressed data
+    OUTPUT_TERMINAL_TOO  // the same, and "-" on a terminal too: the user's own data, decoded
 };
 
-// Opens OUT for writing. Refused, with a message naming OUT and the reason:
-// a folder, a link (name the file it leads to), a read-only file, the same
-// file as input (when given), standard output on a terminal, and with
-// OUTPUT_FILES_ONLY anything but a regular file. Returns false then.
+// Whether OUT may be written: refused, with a message naming OUT and the
+// reason, when it cannot be looked at, is a link (name the file it leads
+// to), a folder, the same file as input (when given) or read-only, and with
+// OUTPUT_FILES_ONLY anything but a regular file. Nothing is opened or made.
+bool OutputReplaceable(const char* named, OutputKinds kinds, const FileFacts* input);
+
+// Opens OUT for writing. Refused as OutputReplaceable refuses, and standard
+// output on a terminal unless kinds is OUTPUT_TERMINAL_TOO. Returns false
+// then.
 bool OpenOutput(const char* named, OutputKinds kinds, const FileFacts* input, Output* out);
 
-// Completes OUT: flushed to the disk and renamed over OUT. Reports and
-// returns false on failure, leaving OUT as it was.
+// Completes OUT: flushed to the disk and renamed over OUT; while a batch is
+// open, flushed to the disk and kept as a part file until PublishBatch.
+// Reports and returns false on failure, leaving OUT as it was.
 bool FinishOutput(Output* out);
 
 // Gives up: the part file goes, OUT (or the stream) is left as it is.
 void AbandonOutput(Output* out);
+
+// From here on, each file output that FinishOutput completes waits for
+// PublishBatch. One batch at a time.
+void BeginBatch();
+
+// The part file that holds what will become OUT when the batch is
+// published; empty when OUT is not in the batch. Reading it shows the
+// complete new file before it is published.
+std::string PendingPartOf(const std::string& named);
+
+// Renames every file of the batch over its OUT, interrupts held meanwhile.
+// When one cannot be renamed, those already renamed are put back: every OUT
+// is then as it was, and the message names the one that failed. The batch
+// is closed either way; false on failure.
+bool PublishBatch();
+
+// Closes the batch without publishing: its part files go, every OUT stays.
+void AbandonBatch();

@@ -2,7 +2,9 @@
 // files, and the list of what an interrupt removes.
 #include "safe_files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "safe_files_slots.h"
 
@@ -25,15 +27,37 @@ bool IsPartFileOf(const std::string& name, const std::string& target)
            name.compare(name.size() - 5, 5, ".part") == 0;
 }
 
-void RemoveOnInterrupt(const std::string& path, bool folder)
+namespace {
+
+void Register(const std::string& path, InterruptRemoval removal)
 {
     for (InterruptSlot& slot : interruptSlots) {
         if (slot.used || path.size() >= sizeof slot.path) continue;
         memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.folder = folder;
+        slot.removal = removal;
         slot.used = 1;
         return;
     }
+}
+
+}  // namespace
+
+std::string ScratchFileProblem(int systemError)
+{
+    std::error_code missing;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(missing);
+    if (missing) return ": no usable temporary folder: " + missing.message();
+    return " in " + folder.string() + ": " + SystemWords(systemError != 0 ? systemError : EIO);
+}
+
+void RemoveOnInterrupt(const std::string& path, bool folder)
+{
+    Register(path, folder ? REMOVE_TREE : REMOVE_FILE);
+}
+
+void RemoveOnInterruptIfEmpty(const std::string& folder)
+{
+    Register(folder, REMOVE_IF_EMPTY);
 }
 
 void KeepAfterInterrupt(const std::string& path)

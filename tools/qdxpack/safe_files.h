@@ -63,9 +63,24 @@ bool ReplaceWith(const std::string& part, const std::string& target, std::string
 // The system's words for an errno value.
 std::string SystemWords(int systemError);
 
+// Why no scratch file could be made in the temporary folder, given the errno
+// the attempt left, as the end of a message about a scratch file: " in
+// FOLDER: reason", or ": no usable temporary folder: reason".
+std::string ScratchFileProblem(int systemError);
+
 // Interrupts (SIGINT, SIGTERM, SIGHUP; Ctrl+C on Windows): every path
 // registered here is removed, a folder with all it holds, and the program
 // ends. Paths are removed from the list once the work they stand for is done.
 void CatchInterrupts();
 void RemoveOnInterrupt(const std::string& path, bool folder);
 void KeepAfterInterrupt(const std::string& path);
+
+// A folder this run made: an interrupt removes it when it is empty once
+// everything else registered is gone, and leaves it otherwise. Call it right
+// after making the folder.
+void RemoveOnInterruptIfEmpty(const std::string& folder);
+
+// While held, an interrupt waits: it is handled when released, so that
+// steps that must not be cut apart (renames that publish files together)
+// run to their end first.
+void HoldInterrupts(bool hold);

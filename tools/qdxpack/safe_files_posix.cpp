@@ -67,15 +67,21 @@ void RemoveTreeNow(const char* path)
     rmdir(path);
 }
 
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
+
 void OnInterrupt(int signalNumber)
 {
     for (InterruptSlot& slot : interruptSlots) {
         if (!slot.used) continue;
-        if (slot.folder) {
+        if (slot.removal == REMOVE_TREE) {
             RemoveTreeNow(slot.path);
-        } else {
+        } else if (slot.removal == REMOVE_FILE) {
             unlink(slot.path);
         }
+    }
+    // Made folders last: what was registered inside them is gone now.
+    for (InterruptSlot& slot : interruptSlots) {
+        if (slot.used && slot.removal == REMOVE_IF_EMPTY) rmdir(slot.path);
     }
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
@@ -191,5 +197,13 @@ void CatchInterrupts()
     memset(&action, 0, sizeof action);
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+    for (int signalNumber : INTERRUPTS) sigaction(signalNumber, &action, nullptr);
+}
+
+void HoldInterrupts(bool hold)
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signalNumber : INTERRUPTS) sigaddset(&held, signalNumber);
+    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &held, nullptr);
 }

@@ -5,9 +5,17 @@
 #include <signal.h>
 
 const int INTERRUPT_SLOTS = 16;
+
+// What an interrupt does with a slot's path.
+enum InterruptRemoval {
+    REMOVE_FILE = 0,
+    REMOVE_TREE,     // a folder with all it holds
+    REMOVE_IF_EMPTY  // a folder, only when it is empty after every other slot was handled
+};
+
 struct InterruptSlot {
     char path[4096];
     volatile sig_atomic_t used;
-    volatile sig_atomic_t folder;
+    volatile sig_atomic_t removal;  // an InterruptRemoval
 };
 extern InterruptSlot interruptSlots[INTERRUPT_SLOTS];

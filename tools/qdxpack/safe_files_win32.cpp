@@ -81,18 +81,31 @@ void RemoveTreeNow(const std::string& path)
     RemoveDirectoryA(path.c_str());
 }
 
-// Runs on a thread of its own when Ctrl+C or Ctrl+Break arrives; the
-// default handler then ends the program. Files held open by the program
-// itself without delete sharing may stay.
+// Who has the interrupt list: nobody, the program while it holds
+// interrupts, or the handler, which then keeps it until the program ends.
+const LONG LIST_FREE = 0;
+const LONG LIST_HELD = 1;
+const LONG LIST_HANDLING = 2;
+volatile LONG interruptList = LIST_FREE;
+
+// Runs on a thread of its own when Ctrl+C or Ctrl+Break arrives, once the
+// program holds interrupts no more; the default handler then ends the
+// program. Files held open by the program itself without delete sharing may
+// stay.
 BOOL WINAPI OnInterrupt(DWORD)
 {
+    while (InterlockedCompareExchange(&interruptList, LIST_HANDLING, LIST_FREE) != LIST_FREE) Sleep(10);
     for (InterruptSlot& slot : interruptSlots) {
         if (!slot.used) continue;
-        if (slot.folder) {
+        if (slot.removal == REMOVE_TREE) {
             RemoveTreeNow(slot.path);
-        } else {
+        } else if (slot.removal == REMOVE_FILE) {
             DeleteFileA(slot.path);
         }
+    }
+    // Made folders last: what was registered inside them is gone now.
+    for (InterruptSlot& slot : interruptSlots) {
+        if (slot.used && slot.removal == REMOVE_IF_EMPTY) RemoveDirectoryA(slot.path);
     }
     return FALSE;
 }
@@ -142,12 +155,13 @@ FILE* OpenAsWalked(const char* path, const FileFacts& expected, uint64_t* size, 
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
     FILE* stream = descriptor >= 0 ? _fdopen(descriptor, "rb") : nullptr;
     if (stream == nullptr) {
+        int error = errno;
         if (descriptor >= 0) {
             _close(descriptor);
         } else {
             CloseHandle(file);
         }
-        *problem = "cannot be read";
+        *problem = "cannot be read: " + SystemWords(error);
         return nullptr;
     }
     *size = facts.size;
@@ -179,13 +193,14 @@ FILE* CreatePartFile(const std::string& target, std::string* path, std::string* 
         int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
         FILE* stream = descriptor >= 0 ? _fdopen(descriptor, "w+b") : nullptr;
         if (stream == nullptr) {
+            int error = errno;
             if (descriptor >= 0) {
                 _close(descriptor);
             } else {
                 CloseHandle(file);
             }
             DeleteFileA(candidate.c_str());
-            *problem = "cannot be written here";
+            *problem = "cannot be written here: " + SystemWords(error);
             return nullptr;
         }
         *path = candidate;
@@ -235,4 +250,14 @@ std::string SystemWords(int systemError)
 void CatchInterrupts()
 {
     SetConsoleCtrlHandler(OnInterrupt, TRUE);
+}
+
+void HoldInterrupts(bool hold)
+{
+    if (!hold) {
+        InterlockedExchange(&interruptList, LIST_FREE);
+        return;
+    }
+    // Once the handler has the list the program is ending: this waits for that.
+    while (InterlockedCompareExchange(&interruptList, LIST_HELD, LIST_FREE) != LIST_FREE) Sleep(10);
 }
