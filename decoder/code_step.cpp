@@ -11,7 +11,7 @@ namespace {
 // RecencyUnlink(node), then RecencyInsert(node, recencyTail), with both ends
 // of the list held in the caller's locals. node is a string entry other than
 // the tail, so it has a more recent neighbour.
-inline void MoveToMostRecent(int32_t node, int32_t* recencyPrev, int32_t* recencyNext, int32_t& head, int32_t& tail)
+inline void MoveToMostRecent(int32_t node, uint16_t* recencyPrev, uint16_t* recencyNext, int32_t& head, int32_t& tail)
 {
     const int32_t less = recencyPrev[node];
     const int32_t more = recencyNext[node];
@@ -46,8 +46,8 @@ void ResetCodec(CodecState* codec, bool keepChildNumbers)
 
 int32_t ReadOutString(Dictionary* d, int32_t code, int32_t* stringBuffer)
 {
-    int32_t* const recencyPrev = d->recencyPrev;
-    int32_t* const recencyNext = d->recencyNext;
+    uint16_t* const recencyPrev = d->recencyPrev;
+    uint16_t* const recencyNext = d->recencyNext;
     int32_t head = d->recencyHead;
     int32_t tail = d->recencyTail;
     int32_t length = 0;
@@ -67,22 +67,32 @@ int32_t ReadOutString(Dictionary* d, int32_t code, int32_t* stringBuffer)
 
 int32_t TakeCodeInto(Dictionary* d, CodeStep* step, int32_t code, uint8_t* out)
 {
-    int32_t* const recencyPrev = d->recencyPrev;
-    int32_t* const recencyNext = d->recencyNext;
+    uint16_t* const recencyPrev = d->recencyPrev;
+    uint16_t* const recencyNext = d->recencyNext;
     int32_t head = d->recencyHead;
     int32_t tail = d->recencyTail;
     // Walks from code up to its root: each string entry on the way becomes
     // the most recent, and each byte goes to its place in out, the last byte
-    // first. No string is longer than MAX_STRING_LENGTH; the bound only
-    // makes the writes provably stay inside out.
+    // first. No string is longer than MAX_STRING_LENGTH; the bounds only
+    // make the writes provably stay inside out.
     const int32_t recorded = d->stringLength[code];
     const int32_t length = recorded < MAX_STRING_LENGTH ? recorded : MAX_STRING_LENGTH;
     int32_t node = code;
-    for (int32_t position = length - 1; position >= 0 && node != NO_ENTRY; --position) {
-        if (node >= LITERAL_COUNT && node != tail) MoveToMostRecent(node, recencyPrev, recencyNext, head, tail);
-        out[position] = d->byteValue[node];
+    int32_t position = length - 1;
+    // Every path ends at a literal, which has no place in the list: the
+    // string entries first, then the literal's byte.
+    if (node >= LITERAL_COUNT && position > 0) {
+        if (node != tail) MoveToMostRecent(node, recencyPrev, recencyNext, head, tail);
+        out[position--] = d->byteValue[node];
         node = d->parent[node];
+        // From here each entry is the parent of the one just made the tail.
+        while (node >= LITERAL_COUNT && position > 0) {
+            MoveToMostRecent(node, recencyPrev, recencyNext, head, tail);
+            out[position--] = d->byteValue[node];
+            node = d->parent[node];
+        }
     }
+    if (position >= 0 && node != NO_ENTRY) out[position] = d->byteValue[node];
     d->recencyHead = head;
     d->recencyTail = tail;
     AddExtensionsOf(d, out, length, step->prevCode, step->prevLen);

@@ -121,18 +121,23 @@ void HandBackCodeBits(const CodeBits* bits)
 inline int32_t TakeCodeBits(CodeBits* bits, const Dictionary* d, CodeStep& step, bool* ended)
 {
     ApplyWidthRule(d, &step);
-    // A code is at most 13 bits: one flag bit and up to 12 value bits.
-    if (bits->count < 13) RefillCodeBits(bits);
+    // A code is at most 13 bits: one flag bit and up to 12 value bits. The
+    // window is topped up before every code, which costs less than a branch
+    // that goes either way; it holds at most 55 bits here, as a code takes
+    // at least 9, so the refill always has room for a byte.
+    RefillCodeBits(bits);
     const uint64_t window = bits->window;
-    const bool index = (window >> 63) != 0;
-    const int32_t width = index ? step.codeWidth : 8;
+    // Which kind of code comes next is as good as random, so the width and
+    // the entry number are worked out without a branch on it.
+    const int32_t index = static_cast<int32_t>(window >> 63);
+    const int32_t width = 8 ^ ((8 ^ step.codeWidth) & -index);
     const int32_t value = static_cast<int32_t>((window << 1) >> (64 - width));
     const int32_t used = 1 + width;
     *ended = used > bits->count - bits->padding;
     bits->window = window << used;
     bits->count -= used;
     if (bits->padding > bits->count) bits->padding = bits->count;
-    return index ? value + LITERAL_COUNT : value;
+    return value + (index << 8);
 }
 
 void ClearFailure()

@@ -145,9 +145,9 @@ uint32_t FingerprintInUse()
     mix(d.recencyHead);
     mix(d.recencyTail);
     for (int32_t n = 0; n < d.entryCount; ++n) {
-        for (int32_t field : {d.parent[n], d.byteValue[n] + 0}) mix(field);
+        for (int32_t field : {d.parent[n] + 0, d.byteValue[n] + 0}) mix(field);
         if (n >= LITERAL_COUNT) {
-            for (int32_t field : {d.recencyPrev[n], d.recencyNext[n]}) mix(field);
+            for (int32_t field : {d.recencyPrev[n] + 0, d.recencyNext[n] + 0}) mix(field);
         }
     }
     return hash;
