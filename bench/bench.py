@@ -425,7 +425,7 @@ DECODE_TARGET = 1.5      # CPU of qdxpack decompress over compress -dc
 BEST_TARGET = 0.90       # size of a --best pack over the --fast one
 BEST_SPEED = 0.5         # MB/s per core of create --best
 DEFAULT_SPEED = 5.0      # MB/s per core of the default create
-DEFAULT_SIZE = 45.90     # % of input the default pack came to before this round
+DEFAULT_PACK_BYTES = 23196353  # the default pack of the corpus before this round (45.90% of input)
 JOBS_TARGET = 0.6        # wall of create -j 2 over -j 1
 
 
@@ -440,7 +440,9 @@ def targets(r):
     decode = ratio(d["qdx_decompress"]["cpu"], d["compress_dc"]["cpu"])
     line("decode CPU over compress -dc", decode, DECODE_TARGET, decode <= DECODE_TARGET)
     default_size = 100.0 * s["qdx_pack"] / r["corpus_bytes"]
-    line("default pack, % of input (no larger than before)", default_size, DEFAULT_SIZE, default_size <= DEFAULT_SIZE)
+    before = 100.0 * DEFAULT_PACK_BYTES / r["corpus_bytes"]
+    line("default pack, % of input (no larger than before)", default_size, before,
+         s["qdx_pack"] <= DEFAULT_PACK_BYTES)
     if "qdx_create_j1" in p:
         speed = mb / p["qdx_create_j1"]["cpu"]
         lines.append("  %-44s %8.2f MB/s  target >= %.2f MB/s  %s" % ("default create, per core", speed, DEFAULT_SPEED,
