@@ -9,6 +9,7 @@
 #include "safe_files_slots.h"
 
 InterruptSlot interruptSlots[INTERRUPT_SLOTS];
+std::recursive_mutex interruptListLock;
 
 namespace {
 
@@ -31,6 +32,7 @@ namespace {
 
 void Register(const std::string& path, InterruptRemoval removal)
 {
+    std::lock_guard<std::recursive_mutex> held(interruptListLock);
     for (InterruptSlot& slot : interruptSlots) {
         if (slot.used || path.size() >= sizeof slot.path) continue;
         memcpy(slot.path, path.c_str(), path.size() + 1);
@@ -62,6 +64,7 @@ void RemoveOnInterruptIfEmpty(const std::string& folder)
 
 void KeepAfterInterrupt(const std::string& path)
 {
+    std::lock_guard<std::recursive_mutex> held(interruptListLock);
     for (InterruptSlot& slot : interruptSlots) {
         if (slot.used && path == slot.path) slot.used = 0;
     }

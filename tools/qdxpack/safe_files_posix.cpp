@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -69,8 +70,24 @@ void RemoveTreeNow(const char* path)
 
 const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnInterrupt(int signalNumber)
+sigset_t InterruptSet()
 {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int signalNumber : INTERRUPTS) sigaddset(&interrupts, signalNumber);
+    return interrupts;
+}
+
+// The interrupt thread: every other thread blocks the interrupts, so they
+// arrive only here, and the list is worked through as ordinary code, not in
+// a signal handler. Then the signal ends the program as it would have.
+void* AwaitInterrupt(void*)
+{
+    const sigset_t interrupts = InterruptSet();
+    int signalNumber = 0;
+    while (sigwait(&interrupts, &signalNumber) != 0) {}
+    // Never released: the program ends with the list as this leaves it.
+    interruptListLock.lock();
     for (InterruptSlot& slot : interruptSlots) {
         if (!slot.used) continue;
         if (slot.removal == REMOVE_TREE) {
@@ -84,7 +101,12 @@ void OnInterrupt(int signalNumber)
         if (slot.used && slot.removal == REMOVE_IF_EMPTY) rmdir(slot.path);
     }
     signal(signalNumber, SIG_DFL);
+    sigset_t arrived;
+    sigemptyset(&arrived);
+    sigaddset(&arrived, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &arrived, nullptr);
     raise(signalNumber);
+    _exit(128 + signalNumber);
 }
 
 }  // namespace
@@ -193,17 +215,24 @@ std::string SystemWords(int systemError)
 
 void CatchInterrupts()
 {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : INTERRUPTS) sigaction(signalNumber, &action, nullptr);
+    // Blocked before any other thread starts, so that every thread inherits it.
+    const sigset_t interrupts = InterruptSet();
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, AwaitInterrupt, nullptr) == 0) {
+        pthread_detach(thread);
+    } else {
+        // Without the thread an interrupt ends the program at once, leaving
+        // part files behind (never a cut-short file under its final name).
+        pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
+    }
 }
 
 void HoldInterrupts(bool hold)
 {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signalNumber : INTERRUPTS) sigaddset(&held, signalNumber);
-    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &held, nullptr);
+    if (hold) {
+        interruptListLock.lock();
+    } else {
+        interruptListLock.unlock();
+    }
 }

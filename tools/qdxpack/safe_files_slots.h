@@ -1,8 +1,12 @@
 #pragma once
 // The interrupt list, shared by safe_files.cpp and each platform's handler:
 // fixed slots, so that the handler needs no allocation to find them. A slot
-// is filled before it is marked used.
+// is filled before it is marked used. Each platform's handler runs on a
+// thread of its own; interruptListLock keeps it and the program's changes
+// to the list apart.
 #include <signal.h>
+
+#include <mutex>
 
 const int INTERRUPT_SLOTS = 16;
 
@@ -19,3 +23,8 @@ struct InterruptSlot {
     volatile sig_atomic_t removal;  // an InterruptRemoval
 };
 extern InterruptSlot interruptSlots[INTERRUPT_SLOTS];
+
+// Held while the list changes, while the program holds interrupts (so it
+// may change the list meanwhile, hence recursive), and by a handler from
+// the moment it starts, to the end of the program.
+extern std::recursive_mutex interruptListLock;

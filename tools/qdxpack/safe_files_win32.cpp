@@ -81,20 +81,14 @@ void RemoveTreeNow(const std::string& path)
     RemoveDirectoryA(path.c_str());
 }
 
-// Who has the interrupt list: nobody, the program while it holds
-// interrupts, or the handler, which then keeps it until the program ends.
-const LONG LIST_FREE = 0;
-const LONG LIST_HELD = 1;
-const LONG LIST_HANDLING = 2;
-volatile LONG interruptList = LIST_FREE;
-
 // Runs on a thread of its own when Ctrl+C or Ctrl+Break arrives, once the
 // program holds interrupts no more; the default handler then ends the
 // program. Files held open by the program itself without delete sharing may
 // stay.
 BOOL WINAPI OnInterrupt(DWORD)
 {
-    while (InterlockedCompareExchange(&interruptList, LIST_HANDLING, LIST_FREE) != LIST_FREE) Sleep(10);
+    // Never released: the program ends with the list as this leaves it.
+    interruptListLock.lock();
     for (InterruptSlot& slot : interruptSlots) {
         if (!slot.used) continue;
         if (slot.removal == REMOVE_TREE) {
@@ -254,10 +248,10 @@ void CatchInterrupts()
 
 void HoldInterrupts(bool hold)
 {
-    if (!hold) {
-        InterlockedExchange(&interruptList, LIST_FREE);
-        return;
-    }
     // Once the handler has the list the program is ending: this waits for that.
-    while (InterlockedCompareExchange(&interruptList, LIST_HELD, LIST_FREE) != LIST_FREE) Sleep(10);
+    if (hold) {
+        interruptListLock.lock();
+    } else {
+        interruptListLock.unlock();
+    }
 }
