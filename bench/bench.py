@@ -125,6 +125,56 @@ def callgrind_instructions(argv, scratch, stdout=None):
     return None
 
 
+def cachegrind_costs(argv, scratch, stdout=None):
+    """Where argv spends its work, under cachegrind's cache and branch
+    simulation: the totals and the rows by function and source file (an
+    inlined part counts under its own file), each a dict of instructions,
+    level-1 and last-level data misses and mispredicted branches. None
+    without valgrind."""
+    if shutil.which("valgrind") is None:
+        return None
+    profile = os.path.join(scratch, "cachegrind.out")
+    command = ["valgrind", "--tool=cachegrind", "--cache-sim=yes", "--branch-sim=yes",
+               "--cachegrind-out-file=" + profile] + argv
+    out = open(stdout, "wb") if stdout else subprocess.DEVNULL
+    try:
+        result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE)
+    finally:
+        if stdout:
+            out.close()
+    if result.returncode != 0:
+        return None
+    events, rows, place = [], {}, ["?", "?", "?"]  # fl, fn, file of the lines (fi/fe)
+    with open(profile) as data:
+        for line in data:
+            key, _, rest = line.rstrip("\n").partition("=")
+            if line.startswith("events:"):
+                events = line.split()[1:]
+            elif key == "fl":
+                place[0] = place[2] = rest
+            elif key in ("fi", "fe"):
+                place[2] = rest
+            elif key == "fn":
+                place[1], place[2] = rest, place[0]
+            elif line[:1].isdigit():
+                counts = dict(zip(events, (int(v) for v in line.split()[1:])))
+                row = rows.setdefault((place[1], os.path.basename(place[2])), dict.fromkeys(events, 0))
+                for name, value in counts.items():
+                    row[name] += value
+
+    def kinds(c):
+        return {"instructions": c.get("Ir", 0), "d1_misses": c.get("D1mr", 0) + c.get("D1mw", 0),
+                "ll_misses": c.get("DLmr", 0) + c.get("DLmw", 0), "branch_misses": c.get("Bcm", 0) + c.get("Bim", 0)}
+
+    totals = dict.fromkeys(events, 0)
+    for counts in rows.values():
+        for name, value in counts.items():
+            totals[name] += value
+    by_part = sorted(({"function": fn.split("(")[0], "file": file, **kinds(c)} for (fn, file), c in rows.items()),
+                     key=lambda r: -r["instructions"])
+    return {"totals": kinds(totals), "parts": by_part[:8]}
+
+
 def launcher_bench(qdx, corpus, scratch, runs):
     """The launcher's whole run under Wine with a pack of 100 MB or more:
     with an empty digest slot, and vouching for the pack (read once more to
@@ -314,6 +364,11 @@ def main():
             "compress_dc": callgrind_instructions(["compress", "-dc", at("corpus.tar.Z")], scratch, stdout=decoded),
             "gzip_dc": callgrind_instructions(["gzip", "-dc", at("corpus.tar.gz")], scratch, stdout=decoded),
         }
+        print("bench: where decoding spends its work, under cachegrind", flush=True)
+        results["costs"] = {
+            "qdx_decompress": cachegrind_costs([qdx, "decompress", "-q", at("corpus.tar.qz"), decoded], scratch),
+            "compress_dc": cachegrind_costs(["compress", "-dc", at("corpus.tar.Z")], scratch, stdout=decoded),
+        }
 
     text = format_table(results, fast)
     print(text)
@@ -415,9 +470,36 @@ def format_table(r, fast):
                 lines.append("  %-30s %14d  (%.1f per output byte)" % (label, i[key], i[key] / r["tar_bytes"]))
         if i.get("qdx_decompress") and i.get("compress_dc"):
             lines.append("  qdxpack against compress -dc: x%.2f" % ratio(i["qdx_decompress"], i["compress_dc"]))
+    costs = r.get("costs") or {}
+    if costs.get("qdx_decompress") and costs.get("compress_dc"):
+        per = r["tar_bytes"]
+        lines.append("where decoding goes, per output byte (cachegrind: its simulated 32 KiB level-1 cache, "
+                     "its branch predictor)")
+        lines.append("  %-50s %8s %8s %8s %8s" % ("", "instr", "L1 miss", "LL miss", "br miss"))
+
+        def cost_line(label, c):
+            lines.append("  %-50s %8.1f %8.2f %8.3f %8.2f" % (label, c["instructions"] / per, c["d1_misses"] / per,
+                                                              c["ll_misses"] / per, c["branch_misses"] / per))
+
+        cost_line("compress -dc, all", costs["compress_dc"]["totals"])
+        cost_line("qdxpack decompress, all", costs["qdx_decompress"]["totals"])
+        for part in costs["qdx_decompress"]["parts"]:
+            if part["instructions"] >= 0.01 * costs["qdx_decompress"]["totals"]["instructions"]:
+                what = DECODER_PARTS.get(part["file"], part["function"][:24])
+                cost_line("  %s (%s)" % (what, part["file"]), part)
     lines.extend(targets(r))
     lines.append("checks: " + ", ".join("%s %s" % (k, "same" if v else "DIFFERENT") for k, v in sorted(r["checks"].items())))
     return "\n".join(lines) + "\n"
+
+
+# What each source file of the decoder does, for the cost breakdown.
+DECODER_PARTS = {
+    "decoder.cpp": "reading codes",
+    "code_step.h": "width rule",
+    "code_step.cpp": "read-out, recency moves",
+    "dictionary_update.h": "update: per-byte test",
+    "dictionary.h": "update: new entries, reuse",
+}
 
 
 # This round's targets: (label, figure, limit, how the figure is read).
@@ -439,6 +521,9 @@ def targets(r):
 
     decode = ratio(d["qdx_decompress"]["cpu"], d["compress_dc"]["cpu"])
     line("decode CPU over compress -dc", decode, DECODE_TARGET, decode <= DECODE_TARGET)
+    if decode > DECODE_TARGET:
+        lines.append("    why: each code walks its string moving every entry to the list's end, then tests every byte "
+                     "for a new entry; about three branches a code go either way (see the breakdown above)")
     default_size = 100.0 * s["qdx_pack"] / r["corpus_bytes"]
     before = 100.0 * DEFAULT_PACK_BYTES / r["corpus_bytes"]
     line("default pack, % of input (no larger than before)", default_size, before,
@@ -455,6 +540,8 @@ def targets(r):
     else:
         lines.append("  %-44s not built  target <= %.2f at >= %.1f MB/s per core  MISSED" %
                      ("--best pack over --fast", BEST_TARGET, BEST_SPEED))
+        lines.append("    why: every parse tried came within about 1% of the default (0.94 of --fast); "
+                     "README, 'Where decoding goes, and how small a pack can get'")
     return lines
 
 

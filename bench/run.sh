@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RELEASE=build/release
-cmake -S . -B "$RELEASE" -DCMAKE_BUILD_TYPE=Release -DQDX_SANITIZE=OFF -DQDX_TESTS=OFF >/dev/null
+# With debug information, which leaves the code as it is, so that the cost
+# breakdown under cachegrind can name source files.
+cmake -S . -B "$RELEASE" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DQDX_SANITIZE=OFF -DQDX_TESTS=OFF >/dev/null
 cmake --build "$RELEASE" --target qdxpack -j"${JOBS:-2}" >/dev/null
 # The system's python, which has matplotlib from Debian (scripts/install_deps.sh).
 # The launcher's figures run it under Wine, on a virtual display of its own.
