@@ -104,19 +104,27 @@ def same_tree(a, b):
     return subprocess.run(["diff", "-r", "-q", a, b], stdout=subprocess.DEVNULL).returncode == 0
 
 
-def callgrind_instructions(argv, scratch, stdout=None):
-    """Instructions executed by argv (callgrind's Ir), or None without valgrind."""
+def under_valgrind(tool, argv, scratch, stdout=None):
+    """Runs argv under valgrind's tool (a list: the tool and its options);
+    the path of the profile it wrote, or None without valgrind or on a
+    failure."""
     if shutil.which("valgrind") is None:
         return None
-    profile = os.path.join(scratch, "callgrind.out")
-    command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile] + argv
+    profile = os.path.join(scratch, "valgrind.out")
+    command = ["valgrind"] + tool + ["--%s-out-file=%s" % (tool[0].split("=")[1], profile)] + argv
     out = open(stdout, "wb") if stdout else subprocess.DEVNULL
     try:
         result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE)
     finally:
         if stdout:
             out.close()
-    if result.returncode != 0:
+    return profile if result.returncode == 0 else None
+
+
+def callgrind_instructions(argv, scratch, stdout=None):
+    """Instructions executed by argv (callgrind's Ir), or None without valgrind."""
+    profile = under_valgrind(["--tool=callgrind"], argv, scratch, stdout)
+    if profile is None:
         return None
     with open(profile) as data:
         for line in data:
@@ -131,18 +139,8 @@ def cachegrind_costs(argv, scratch, stdout=None):
     inlined part counts under its own file), each a dict of instructions,
     level-1 and last-level data misses and mispredicted branches. None
     without valgrind."""
-    if shutil.which("valgrind") is None:
-        return None
-    profile = os.path.join(scratch, "cachegrind.out")
-    command = ["valgrind", "--tool=cachegrind", "--cache-sim=yes", "--branch-sim=yes",
-               "--cachegrind-out-file=" + profile] + argv
-    out = open(stdout, "wb") if stdout else subprocess.DEVNULL
-    try:
-        result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE)
-    finally:
-        if stdout:
-            out.close()
-    if result.returncode != 0:
+    profile = under_valgrind(["--tool=cachegrind", "--cache-sim=yes", "--branch-sim=yes"], argv, scratch, stdout)
+    if profile is None:
         return None
     events, rows, place = [], {}, ["?", "?", "?"]  # fl, fn, file of the lines (fi/fe)
     with open(profile) as data:

@@ -58,22 +58,27 @@ protected:
         return code;
     }
 
+    // In a forked child: standard error (and standard output, unless
+    // terminal is given) into said's file, then qdxpack in the scratch folder.
+    [[noreturn]] void ExecQdxpack(const std::vector<std::string>& arguments, int terminal = -1)
+    {
+        int sink = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(terminal >= 0 ? terminal : sink, 1);
+        dup2(sink, 2);
+        if (chdir(scratch.path().c_str()) != 0) _exit(127);
+        std::vector<char*> argv = {const_cast<char*>(QDXPACK_PROGRAM)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(QDXPACK_PROGRAM, argv.data());
+        _exit(127);
+    }
+
     // Starts qdxpack, sends it signal after delay milliseconds, and returns
     // how it ended (the raw wait status).
     int QdxpackInterrupted(const std::vector<std::string>& arguments, int signalNumber, int delay)
     {
         pid_t child = fork();
-        if (child == 0) {
-            int sink = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(sink, 1);
-            dup2(sink, 2);
-            if (chdir(scratch.path().c_str()) != 0) _exit(127);
-            std::vector<char*> argv = {const_cast<char*>(QDXPACK_PROGRAM)};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(QDXPACK_PROGRAM, argv.data());
-            _exit(127);
-        }
+        if (child == 0) ExecQdxpack(arguments);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         kill(child, signalNumber);
         int status = 0;
@@ -96,17 +101,7 @@ protected:
         cfmakeraw(&raw);
         tcsetattr(terminal, TCSANOW, &raw);
         pid_t child = fork();
-        if (child == 0) {
-            int sink = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(terminal, 1);
-            dup2(sink, 2);
-            if (chdir(scratch.path().c_str()) != 0) _exit(127);
-            std::vector<char*> argv = {const_cast<char*>(QDXPACK_PROGRAM)};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(QDXPACK_PROGRAM, argv.data());
-            _exit(127);
-        }
+        if (child == 0) ExecQdxpack(arguments, terminal);
         int status = 0;
         waitpid(child, &status, 0);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
