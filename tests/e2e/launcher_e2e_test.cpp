@@ -2,6 +2,8 @@
 // Pack.qdx, from any working folder, with whatever arguments.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +155,21 @@ TEST_F(LauncherRun, FoldersTheCodePageCannotSpellAreTakenExactlyOrNotAtAll)
             EXPECT_TRUE(fs::is_empty(folder)) << folder << " holds " << ListNames(folder).size() << " entries";
         }
     }
+}
+#endif
+
+#ifdef _WIN32
+// In the 64-bit prefix a 32-bit program runs as on 64-bit Windows (WoW64),
+// and in the 32-bit prefix not. This test program is a 32-bit program like
+// the launcher it starts, so the launcher's runs in the 64-bit prefix are
+// WoW64 runs.
+TEST(WinePrefix, ThirtyTwoBitProgramsRunUnderWow64InThe64BitPrefixOnly)
+{
+    const char* architecture = getenv("WINEARCH");
+    const bool prefix64 = architecture != nullptr && strcmp(architecture, "win64") == 0;
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+    EXPECT_EQ(prefix64, wow64 != FALSE);
 }
 #endif
 
