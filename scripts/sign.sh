@@ -17,14 +17,16 @@ done
 command -v osslsigncode >/dev/null || { echo "sign.sh: osslsigncode is missing (apt-get install osslsigncode)" >&2; exit 1; }
 
 options=(-h sha256 -certs "$cert" -key "$key" -n "$(basename "$file")")
-[ -n "${QDX_SIGN_PASSWORD:-}" ] && options+=(-pass "$QDX_SIGN_PASSWORD")
+# The passphrase goes through a pipe, never on a command line that every
+# user of the machine can list.
+[ -n "${QDX_SIGN_PASSWORD:-}" ] && options+=(-readpass -)
 [ -n "$timestamp" ] && options+=(-ts "$timestamp")
 
 # osslsigncode writes only a new file: a name of its own beside FILE.
 signed="$(dirname "$file")/.$(basename "$file").signing-$$"
 rm -f "$signed"
 trap 'rm -f "$signed"' EXIT
-osslsigncode sign "${options[@]}" -in "$file" -out "$signed" >/dev/null
+printf '%s' "${QDX_SIGN_PASSWORD:-}" | osslsigncode sign "${options[@]}" -in "$file" -out "$signed" >/dev/null
 chmod --reference="$file" "$signed"
 mv -f "$signed" "$file"
 trap - EXIT
