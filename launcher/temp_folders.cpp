@@ -41,17 +41,15 @@ HANDLE MakeNumberedFolder(const char* pattern, char* out)
     return nullptr;
 }
 
-// Deletes a plain file of one of our folders. An installer may leave a file
-// marked read-only beside itself (as copies from read-only media are); the
-// mark is cleared first, on the file itself, which the listing has just
-// shown to be no link.
-void DeleteReadOnlyToo(const char* path, DWORD attributes)
+// An installer may leave files and folders marked read-only beside itself
+// (as copies from read-only media are), and Windows deletes neither while
+// marked. The mark is cleared on the entry itself, which the caller has just
+// seen to be no link.
+void ClearReadOnly(const char* path, DWORD attributes)
 {
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        DWORD cleared = attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
-        SetFileAttributesA(path, cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL);
-    }
-    DeleteFileA(path);
+    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return;
+    DWORD cleared = attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
+    SetFileAttributesA(path, cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL);
 }
 
 // A junction or link: removed itself, since what lies behind it is not ours
@@ -80,10 +78,13 @@ void EmptyFolder(const char* folder)
         bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (isLink) {
             RemoveLink(child, entry.dwFileAttributes);
-        } else if (isFolder) {
-            RemoveTree(child);
         } else {
-            DeleteReadOnlyToo(child, entry.dwFileAttributes);
+            ClearReadOnly(child, entry.dwFileAttributes);
+            if (isFolder) {
+                RemoveTree(child);
+            } else {
+                DeleteFileA(child);
+            }
         }
     } while (FindNextFileA(listing, &entry));
 
@@ -113,6 +114,7 @@ void RemoveTree(const char* folder)
         RemoveLink(folder, attributes);
         return;
     }
+    if (attributes != INVALID_FILE_ATTRIBUTES) ClearReadOnly(folder, attributes);
     EmptyFolder(folder);
     RemoveDirectoryA(folder);
 }
@@ -123,7 +125,12 @@ void RemoveHeldTree(const char* folder, HANDLE hold)
         ReleaseHeldFolder(hold);
         return;
     }
-    // Emptied while still held, so it is our folder that is emptied.
+    // Emptied while still held, so it is our folder that is emptied, and
+    // its own mark cleared (nothing can stand in its place while held).
+    DWORD attributes = GetFileAttributesA(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        ClearReadOnly(folder, attributes);
+    }
     EmptyFolder(folder);
     ReleaseHeldFolder(hold);
     RemoveDirectoryA(folder);

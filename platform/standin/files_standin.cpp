@@ -308,6 +308,11 @@ BOOL RemoveDirectoryA(const char* path)
         lastError = ERROR_SHARING_VIOLATION;
         return FALSE;
     }
+    // As on Windows, a folder marked read-only is not removed.
+    if ((info.st_mode & S_IWUSR) == 0) {
+        lastError = ERROR_ACCESS_DENIED;
+        return FALSE;
+    }
     if (rmdir(path) != 0) {
         SetErrorFromErrno();
         return FALSE;

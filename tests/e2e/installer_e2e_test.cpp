@@ -169,7 +169,7 @@ TEST_F(InstallerRun, TheInstallersExitCodeIsTheLaunchers)
     }
 }
 
-TEST_F(InstallerRun, AReadOnlyFileTheInstallerLeavesGoesWithTheInstallFolder)
+TEST_F(InstallerRun, ReadOnlyFilesAndFoldersTheInstallerLeavesGoWithTheInstallFolder)
 {
     ShipPack();
     installer_report::Direct(reports, "readonly");

@@ -132,9 +132,17 @@ int RunTestInstaller(const std::vector<std::string>& arguments)
         bool holding = started && WaitForFile(Reports() + Separator() + "holding");
         WriteReport(arguments, WindowState(), std::string("helper_holding=") + (holding ? "1" : "0") + "\n");
     } else if (mode == "readonly") {
+        // A file, and a folder with a file in it, marked read-only as copies from a CD are.
+        std::string folder = FolderOf(OwnPath()) + Separator() + "from the CD";
+        std::string inFolder = folder + Separator() + "setup.ini";
         std::string left = FolderOf(OwnPath()) + Separator() + "left behind.txt";
-        FILE* out = fopen(left.c_str(), "wb");
-        bool marked = out != nullptr && fputs("copied from a CD", out) >= 0 && fclose(out) == 0 && MarkReadOnly(left);
+        bool marked = MakeFolder(folder);
+        for (const std::string& file : {left, inFolder}) {
+            FILE* out = fopen(file.c_str(), "wb");
+            marked = out != nullptr && fputs("copied from a CD", out) >= 0 && fclose(out) == 0 && MarkReadOnly(file) &&
+                     marked;
+        }
+        marked = MarkReadOnly(folder) && marked;
         WriteReport(arguments, WindowState(), std::string("left_read_only=") + (marked ? "1" : "0") + "\n");
     } else {
         WindowState state = ServeHiddenWindow(BroughtForward, 10000);

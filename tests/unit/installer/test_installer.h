@@ -44,8 +44,10 @@ WindowState BlockWithHiddenWindow(const std::string& releaseFile);
 bool StartHelper(const std::string& program, const std::string& heldPath);
 // Opens path so that nobody may delete it while open; false on failure.
 bool HoldOpen(const std::string& path);
-// Marks the file read-only; false on failure.
+// Marks the file or folder read-only; false on failure.
 bool MarkReadOnly(const std::string& path);
+// Makes the folder; false on failure.
+bool MakeFolder(const std::string& path);
 
 // The platform-independent behaviour; returns the exit code.
 int RunTestInstaller(const std::vector<std::string>& arguments);

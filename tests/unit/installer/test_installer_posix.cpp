@@ -77,7 +77,13 @@ bool HoldOpen(const std::string&)
 
 bool MarkReadOnly(const std::string& path)
 {
-    return chmod(path.c_str(), 0444) == 0;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && chmod(path.c_str(), S_ISDIR(info.st_mode) ? 0555 : 0444) == 0;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    return mkdir(path.c_str(), 0755) == 0;
 }
 
 }  // namespace test_installer

@@ -368,25 +368,44 @@ TEST(RemoveTreeRoot, TheRootOfTheFileSystemKeepsEverything)
 }
 #endif
 
-// An installer may leave read-only files beside itself; they go with the rest.
-TEST_F(TempFolderTest, RemoveTreeDeletesReadOnlyFilesToo)
+// An installer may leave read-only files and folders beside itself, the
+// folder itself among them; they go with the rest, held or not.
+TEST_F(TempFolderTest, RemoveTreeDeletesReadOnlyFilesAndFoldersToo)
 {
-    std::string top = Join(temp, "top");
-    MakeFolders(Join(top, "keep/deeper"));
-    MakeFolders(Join(top, "gone/sub"));
-    WriteText(Join(top, "keep/deeper/locked.txt"), "read-only");
-    WriteText(Join(top, "keep/deeper/free.txt"), "x");
-    WriteText(Join(top, "locked_too.txt"), "read-only");
-    WriteText(Join(top, "gone/sub/free.txt"), "x");
-    for (const char* locked : {"keep/deeper/locked.txt", "locked_too.txt"}) {
-        fs::permissions(Join(top, locked), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-        ASSERT_NE(0u, GetFileAttributesA(Join(top, locked).c_str()) & FILE_ATTRIBUTE_READONLY);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a held folder" : "a folder");
+        char made[PATH_BUFFER_SIZE] = {};
+        HANDLE hold = MakeUniqueTempFolder(made);
+        ASSERT_NE(nullptr, hold);
+        std::string top = made;
+        MakeFolders(Join(top, "keep/deeper"));
+        MakeFolders(Join(top, "gone/sub"));
+        WriteText(Join(top, "keep/deeper/locked.txt"), "read-only");
+        WriteText(Join(top, "keep/deeper/free.txt"), "x");
+        WriteText(Join(top, "locked_too.txt"), "read-only");
+        WriteText(Join(top, "gone/sub/free.txt"), "x");
+        // Files first, then the folders that hold them, deepest first, as an installer would leave them.
+        for (const char* locked : {"keep/deeper/locked.txt", "locked_too.txt", "keep/deeper", "keep", ""}) {
+            const std::string path = *locked != '\0' ? Join(top, locked) : top;
+            ASSERT_NE(0, SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << locked;
+            const bool folder = (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#ifdef _WIN32
+            // Wine keeps no read-only mark on a folder (Windows does): there
+            // only the files' marks can be shown.
+            if (folder) continue;
+#endif
+            ASSERT_NE(0u, GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) << locked << (folder ? "/" : "");
+        }
+
+        if (held) {
+            RemoveHeldTree(top.c_str(), hold);
+        } else {
+            ReleaseHeldFolder(hold);
+            RemoveTree(top.c_str());
+        }
+
+        EXPECT_FALSE(Exists(top));
     }
-
-    RemoveTree(top.c_str());
-
-    EXPECT_FALSE(Exists(top));
 }
 
 #ifndef _WIN32
