@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "decoder/bit_reader.h"
+#include "decoder/code_step_inline.h"
 #include "format/little_endian.h"
 
 DecoderState decoderState;
@@ -89,22 +90,20 @@ void RefillCodeBitsSlowly(CodeBits* bits)
     }
 }
 
-inline void RefillCodeBits(CodeBits* bits)
+// Fills the window from eight bytes of codeBlock at once, most significant
+// first; only the whole bytes that fit below the bits held count as taken.
+// There must be eight bytes left, so no end of the stream is near and the
+// window holds no padding.
+inline void RefillCodeBitsQuickly(CodeBits* bits)
 {
-    if (bits->end - bits->next >= 8) {
-        // Eight bytes at once, most significant first; only the whole bytes
-        // that fit below the bits held count as taken.
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) {
-            word = (word << 8) | bits->next[i];
-        }
-        const int32_t taken = (64 - bits->count) >> 3;
-        bits->window |= word >> bits->count;
-        bits->next += taken;
-        bits->count += taken * 8;
-    } else {
-        RefillCodeBitsSlowly(bits);
+    uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) {
+        word = (word << 8) | bits->next[i];
     }
+    const int32_t taken = (64 - bits->count) >> 3;
+    bits->window |= word >> bits->count;
+    bits->next += taken;
+    bits->count += taken * 8;
 }
 
 // Seeks the stream back over the bytes read but not reached by a code. A
@@ -115,29 +114,43 @@ void HandBackCodeBits(const CodeBits* bits)
     if (unread > 0) fseek(bits->stream, -unread, SEEK_CUR);
 }
 
-// The next code: the width rule, the flag bit, then 8 literal bits or
-// codeWidth index bits. Gives the entry number named (0 to 4351); *ended is
-// set when the code took bits past the end of the stream.
+// Takes one code from the window, which holds at least 13 bits: the flag
+// bit, then 8 literal bits or codeWidth index bits. Gives the entry number
+// named (0 to 4351). Which kind of code comes next is as good as random, so
+// the width and the entry number are worked out without a branch on it.
+inline int32_t TakeFromWindow(CodeBits* bits, int32_t codeWidth)
+{
+    const uint64_t window = bits->window;
+    const int32_t index = static_cast<int32_t>(window >> 63);
+    const int32_t width = 8 ^ ((8 ^ codeWidth) & -index);
+    const int32_t value = static_cast<int32_t>((window << 1) >> (64 - width));
+    const int32_t used = 1 + width;
+    bits->window = window << used;
+    bits->count -= used;
+    return value + (index << 8);
+}
+
+// The next code: the width rule, then the code's bits. Gives the entry
+// number named (0 to 4351); *ended is set when the code took bits past the
+// end of the stream.
 inline int32_t TakeCodeBits(CodeBits* bits, const Dictionary* d, CodeStep& step, bool* ended)
 {
     ApplyWidthRule(d, &step);
     // A code is at most 13 bits: one flag bit and up to 12 value bits. The
     // window is topped up before every code, which costs less than a branch
     // that goes either way; it holds at most 55 bits here, as a code takes
-    // at least 9, so the refill always has room for a byte.
-    RefillCodeBits(bits);
-    const uint64_t window = bits->window;
-    // Which kind of code comes next is as good as random, so the width and
-    // the entry number are worked out without a branch on it.
-    const int32_t index = static_cast<int32_t>(window >> 63);
-    const int32_t width = 8 ^ ((8 ^ step.codeWidth) & -index);
-    const int32_t value = static_cast<int32_t>((window << 1) >> (64 - width));
-    const int32_t used = 1 + width;
-    *ended = used > bits->count - bits->padding;
-    bits->window = window << used;
-    bits->count -= used;
+    // at least 9, so the refill always has room for a byte. Away from the
+    // stream's end (all but its last eight bytes) no code can run past it.
+    if (bits->end - bits->next >= 8) {
+        RefillCodeBitsQuickly(bits);
+        return TakeFromWindow(bits, step.codeWidth);
+    }
+    RefillCodeBitsSlowly(bits);
+    const int32_t code = TakeFromWindow(bits, step.codeWidth);
+    // The code ran past the end when fewer bits are left than padding.
+    *ended = bits->count < bits->padding;
     if (bits->padding > bits->count) bits->padding = bits->count;
-    return value + (index << 8);
+    return code;
 }
 
 void ClearFailure()
@@ -224,7 +237,8 @@ int DecodeStream(uint32_t uncompressedSize)
             stop = DECODE_CODE_OUTSIDE_FORMAT;
             break;
         }
-        const int32_t length = TakeCodeInto(d, &step, code, outputBlock + used);
+        // The decoder never keeps child numbers (see ResetDecoder).
+        const int32_t length = TakeCodeStep<false>(d, &step, code, outputBlock + used);
         used += static_cast<size_t>(length);
         produced += static_cast<uint64_t>(length);
         if (used >= OUTPUT_BLOCK_BYTES) {

@@ -11,8 +11,8 @@ void ResetDictionary(Dictionary* d)
         d->byteValue[v] = static_cast<uint8_t>(v);
     }
     d->entryCount = LITERAL_COUNT;
-    d->recencyHead = NO_ENTRY;
-    d->recencyTail = NO_ENTRY;
+    d->recencyNext[NO_ENTRY] = NO_ENTRY;
+    d->recencyPrev[NO_ENTRY] = NO_ENTRY;
     d->childNumbersKept = d->keepChildNumbers;
     for (int32_t v = 0; v < LITERAL_COUNT; ++v) {
         d->stringLength[v] = 1;

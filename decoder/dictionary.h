@@ -23,10 +23,19 @@ const int32_t MAX_STRING_LENGTH = 100;
 // decoding). Beside the tree it keeps an index: the children of every entry,
 // and the string lengths.
 //
+// The recency list is a ring through one slot more than there are entries:
+// slot NO_ENTRY stands for both ends. Its recencyNext is recencyHead and its
+// recencyPrev is recencyTail, so the least recent entry's recencyPrev and the
+// most recent one's recencyNext are NO_ENTRY, as the list's rules say, and
+// an empty list is the slot linked to itself. Every unlink and insert is then
+// the same few stores, with no test for an end of the list: a branch fewer
+// for every entry a code moves or adds.
+//
 // childBits is the only record of which entries have which children: bit b
 // of row p (bit b % 64 of word b / 64) is set when p has a child with byte b.
-// A row is cleared when its entry is taken into use, and the literal rows at
-// every reset, so the row of every entry in use is exact; rows of entries not
+// A row is cleared when a fresh number is taken into use (an entry reused
+// is a leaf, so its row is empty already), and the literal rows at every
+// reset, so the row of every entry in use is exact; rows of entries not
 // in use are never read. At 32 bytes a row the bits of all entries fit in
 // the processor's nearer caches, which is what keeps the update rule's
 // per-byte test fast.
@@ -49,13 +58,11 @@ const int32_t MAX_STRING_LENGTH = 100;
 // static instance, and each of the encoder's workers one of its own.
 const int32_t CHILD_WORDS = LITERAL_COUNT / 64;
 struct Dictionary {
-    int32_t recencyHead;                    // least recent string entry
-    int32_t recencyTail;                    // most recent string entry
-    uint16_t recencyPrev[DICTIONARY_SIZE];  // next less recent entry
-    uint16_t recencyNext[DICTIONARY_SIZE];  // next more recent entry
-    int32_t entryCount;                     // entries below it are in use, 256..4096
-    uint16_t parent[DICTIONARY_SIZE];       // the entry this one extends by one byte
-    uint8_t byteValue[DICTIONARY_SIZE];     // last byte of the entry's string
+    uint16_t recencyPrev[DICTIONARY_SIZE + 1];  // next less recent entry; [NO_ENTRY]: the tail
+    uint16_t recencyNext[DICTIONARY_SIZE + 1];  // next more recent entry; [NO_ENTRY]: the head
+    int32_t entryCount;                         // entries below it are in use, 256..4096
+    uint16_t parent[DICTIONARY_SIZE];           // the entry this one extends by one byte
+    uint8_t byteValue[DICTIONARY_SIZE];         // last byte of the entry's string
     uint8_t stringLength[DICTIONARY_SIZE];
     bool keepChildNumbers;  // asked for by the caller, before a reset
     bool childNumbersKept;  // childRows is kept since the last reset
@@ -67,6 +74,17 @@ struct Dictionary {
 // use, empty recency list. String entries are not cleared: each is rewritten
 // when taken into use.
 void ResetDictionary(Dictionary* d);
+
+// The least recent string entry (recencyHead) and the most recent one
+// (recencyTail); NO_ENTRY while the list is empty.
+inline int32_t RecencyHead(const Dictionary* d)
+{
+    return d->recencyNext[NO_ENTRY];
+}
+inline int32_t RecencyTail(const Dictionary* d)
+{
+    return d->recencyPrev[NO_ENTRY];
+}
 
 // The word of p's child bits that holds byte b (0..255), and b's bit in it.
 inline uint64_t& ChildWord(Dictionary* d, int32_t p, int32_t b)
@@ -100,20 +118,34 @@ inline int32_t FindChild(const Dictionary* d, int32_t p, int32_t b)
     return d->childNumbersKept ? d->childRows[p][b & 0xFF] : SearchChild(d, p, b);
 }
 
-// Makes n a childless entry extending p by b: from now on FindChild(p, b)
-// gives n. n must be the child of no entry, and p must have no child with
-// byte b.
-inline void AddChild(Dictionary* d, int32_t p, int32_t n, int32_t b)
+// Makes n an entry extending p by b, with the children it has: from now on
+// FindChild(p, b) gives n. n must be the child of no entry, and p must have
+// no child with byte b. keepNumber says whether the child numbers are kept
+// (childNumbersKept), passed by callers that know it for a whole loop.
+inline void LinkChild(Dictionary* d, int32_t p, int32_t n, int32_t b, bool keepNumber)
 {
     b &= 0xFF;
     ChildWord(d, p, b) |= ChildBit(b);
-    if (d->childNumbersKept) d->childRows[p][b] = static_cast<uint16_t>(n);
+    if (keepNumber) d->childRows[p][b] = static_cast<uint16_t>(n);
+    d->stringLength[n] = static_cast<uint8_t>(d->stringLength[p] + 1);
+    d->byteValue[n] = static_cast<uint8_t>(b);
+    d->parent[n] = static_cast<uint16_t>(p);
+}
+
+// Empties n's row of child bits, which may hold what n had in an earlier
+// file or an earlier use.
+inline void ClearChildren(Dictionary* d, int32_t n)
+{
     for (uint64_t& word : d->childBits[n]) {
         word = 0;
     }
-    d->stringLength[n] = static_cast<uint8_t>(d->stringLength[p] + 1);
-    d->byteValue[n] = static_cast<uint8_t>(b);
-    d->parent[n] = p;
+}
+
+// LinkChild for an n taken into use: it starts without children.
+inline void AddChild(Dictionary* d, int32_t p, int32_t n, int32_t b)
+{
+    ClearChildren(d, n);
+    LinkChild(d, p, n, b, d->childNumbersKept);
 }
 
 // Takes n out of its parent's children; n's own fields stay as they are.
@@ -122,45 +154,34 @@ inline void UnlinkChild(Dictionary* d, int32_t n)
     ChildWord(d, d->parent[n], d->byteValue[n]) &= ~ChildBit(d->byteValue[n]);
 }
 
-// Takes n out of the recency list. n must be in the list and not recencyTail;
-// recencyTail and n's own links stay as they are.
+// Takes n out of the recency list. n must be in the list; its own links
+// stay as they are.
 inline void RecencyUnlink(Dictionary* d, int32_t n)
 {
-    if (n == d->recencyHead) {
-        d->recencyHead = d->recencyNext[n];
-        d->recencyPrev[d->recencyHead] = NO_ENTRY;
-    } else {
-        d->recencyNext[d->recencyPrev[n]] = d->recencyNext[n];
-        d->recencyPrev[d->recencyNext[n]] = d->recencyPrev[n];
-    }
+    const int32_t less = d->recencyPrev[n];
+    const int32_t more = d->recencyNext[n];
+    d->recencyNext[less] = static_cast<uint16_t>(more);
+    d->recencyPrev[more] = static_cast<uint16_t>(less);
+}
+
+// Puts n, which is not in the list, right before `before` (an entry in the
+// list, or NO_ENTRY for the most recent end).
+inline void RecencyInsertBefore(Dictionary* d, int32_t n, int32_t before)
+{
+    const int32_t less = d->recencyPrev[before];
+    d->recencyPrev[n] = static_cast<uint16_t>(less);
+    d->recencyNext[n] = static_cast<uint16_t>(before);
+    d->recencyNext[less] = static_cast<uint16_t>(n);
+    d->recencyPrev[before] = static_cast<uint16_t>(n);
 }
 
 // Puts n, which is not in the list, right after `after` (an entry in the
 // list), at the least recent end when `after` is NO_ENTRY, or as the only
-// element when the list is empty.
+// element when the list is empty, whatever `after` is.
 inline void RecencyInsert(Dictionary* d, int32_t n, int32_t after)
 {
-    if (d->recencyTail == NO_ENTRY) {
-        d->recencyHead = n;
-        d->recencyTail = n;
-        d->recencyPrev[n] = NO_ENTRY;
-        d->recencyNext[n] = NO_ENTRY;
-    } else if (after == NO_ENTRY) {
-        d->recencyPrev[n] = NO_ENTRY;
-        d->recencyNext[n] = d->recencyHead;
-        d->recencyPrev[d->recencyHead] = n;
-        d->recencyHead = n;
-    } else if (after == d->recencyTail) {
-        d->recencyNext[n] = NO_ENTRY;
-        d->recencyPrev[n] = d->recencyTail;
-        d->recencyNext[d->recencyTail] = n;
-        d->recencyTail = n;
-    } else {
-        d->recencyPrev[n] = after;
-        d->recencyNext[n] = d->recencyNext[after];
-        d->recencyPrev[d->recencyNext[after]] = n;
-        d->recencyNext[after] = n;
-    }
+    if (RecencyTail(d) == NO_ENTRY) after = NO_ENTRY;
+    RecencyInsertBefore(d, n, d->recencyNext[after]);
 }
 
 // The update after each code: adds the missing extensions of prevCode's string

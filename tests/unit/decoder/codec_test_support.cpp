@@ -143,12 +143,12 @@ std::vector<TracedCode> TraceDecode(const Bytes& compressed, const testing_suppo
         }
         // The step of TakeCode, opened up to see which entry a reuse takes.
         const int32_t length = ReadOutString(&decoded, traced.code, decoderState.stringBuffer);
-        const int32_t head = decoded.recencyHead;
+        const int32_t head = RecencyHead(&decoded);
         const int32_t headParent = head == NO_ENTRY ? NO_ENTRY : decoded.parent[head];
         const uint8_t headByte = head == NO_ENTRY ? 0 : decoded.byteValue[head];
         const bool full = decoded.entryCount == DICTIONARY_SIZE;
-        AddExtensions(&decoded, decoderState.stringBuffer + (MAX_STRING_LENGTH - length), length, decoderState.codec.step.prevCode,
-                      decoderState.codec.step.prevLen);
+        AddExtensions(&decoded, decoderState.stringBuffer + (MAX_STRING_LENGTH - length), length,
+                      decoderState.codec.step.prevCode, decoderState.codec.step.prevLen);
         decoderState.codec.step.prevCode = traced.code;
         decoderState.codec.step.prevLen = length;
         traced.reusedEntry = full && (decoded.parent[head] != headParent || decoded.byteValue[head] != headByte);

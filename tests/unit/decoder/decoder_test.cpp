@@ -68,8 +68,8 @@ TEST(DecodeStreamState, WidthAndDictionaryAfterTheAbabbaVector)
     EXPECT_EQ(decoderState.codec.step.prevCode, 257);
     EXPECT_EQ(decoderState.codec.step.prevLen, 2);
     EXPECT_EQ(decoderState.codec.dictionary.entryCount, 261);
-    EXPECT_EQ(decoderState.codec.dictionary.recencyHead, 259);
-    EXPECT_EQ(decoderState.codec.dictionary.recencyTail, 257);
+    EXPECT_EQ(RecencyHead(&decoderState.codec.dictionary), 259);
+    EXPECT_EQ(RecencyTail(&decoderState.codec.dictionary), 257);
 }
 
 // Failures with their full record: kind, code, entry count, output offset.

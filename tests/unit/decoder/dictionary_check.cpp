@@ -41,14 +41,14 @@ std::string CheckDictionary(const Dictionary* dictionary)
     std::vector<int> place(DICTIONARY_SIZE, -1);
     int count = 0;
     int previous = NO_ENTRY;
-    for (int n = d.recencyHead; n != NO_ENTRY; n = d.recencyNext[n]) {
+    for (int n = RecencyHead(&d); n != NO_ENTRY; n = d.recencyNext[n]) {
         if (n < LITERAL_COUNT || n >= d.entryCount) return Problem("recency list holds an entry not in use", n);
         if (place[n] >= 0) return Problem("recency list has a loop", n);
         if (d.recencyPrev[n] != previous) return Problem("recencyPrev does not match", n);
         place[n] = count++;
         previous = n;
     }
-    if (previous != d.recencyTail) return Problem("recencyTail is not the last entry", d.recencyTail);
+    if (previous != RecencyTail(&d)) return Problem("recencyTail is not the last entry", RecencyTail(&d));
     if (count != stringEntries) return Problem("recency list length differs from string entries", count);
 
     // Children: the bits of every entry in use are exactly the bytes of its
@@ -86,8 +86,8 @@ std::string CheckDictionary(const Dictionary* dictionary)
             return Problem("string entry not less recent than its parent", n);
         }
     }
-    if (d.recencyHead != NO_ENTRY && children[d.recencyHead] != 0) {
-        return Problem("recencyHead has children", d.recencyHead);
+    if (RecencyHead(&d) != NO_ENTRY && children[RecencyHead(&d)] != 0) {
+        return Problem("recencyHead has children", RecencyHead(&d));
     }
 
     return std::string();

@@ -26,7 +26,7 @@ Dictionary& dictionary = (new CodecState)->dictionary;
 std::vector<int32_t> RecencyList()
 {
     std::vector<int32_t> list;
-    for (int32_t n = dictionary.recencyHead; n != NO_ENTRY && list.size() <= 4096; n = dictionary.recencyNext[n]) {
+    for (int32_t n = RecencyHead(&dictionary); n != NO_ENTRY && list.size() <= 4096; n = dictionary.recencyNext[n]) {
         list.push_back(n);
     }
     return list;
@@ -57,8 +57,8 @@ TEST(DictionaryReset, LeavesOnlyChildlessLiterals)
     ASSERT_GT(dictionary.entryCount, 256);
     ResetDictionary(&dictionary);
     EXPECT_EQ(dictionary.entryCount, 256);
-    EXPECT_EQ(dictionary.recencyHead, NO_ENTRY);
-    EXPECT_EQ(dictionary.recencyTail, NO_ENTRY);
+    EXPECT_EQ(RecencyHead(&dictionary), NO_ENTRY);
+    EXPECT_EQ(RecencyTail(&dictionary), NO_ENTRY);
     for (int32_t p = 0; p < 256; ++p) {
         EXPECT_EQ(dictionary.byteValue[p], p);
         EXPECT_EQ(dictionary.parent[p], NO_ENTRY);
@@ -142,8 +142,8 @@ uint32_t FingerprintInUse()
     uint32_t hash = 2166136261u;
     auto mix = [&hash](int32_t value) { hash = (hash ^ static_cast<uint32_t>(value)) * 16777619u; };
     mix(d.entryCount);
-    mix(d.recencyHead);
-    mix(d.recencyTail);
+    mix(RecencyHead(&d));
+    mix(RecencyTail(&d));
     for (int32_t n = 0; n < d.entryCount; ++n) {
         for (int32_t field : {d.parent[n] + 0, d.byteValue[n] + 0}) mix(field);
         if (n >= LITERAL_COUNT) {
@@ -188,7 +188,8 @@ TEST(FusedStep, LeavesTheDictionaryAsReadOutThenAddExtensions)
                     length = TakeCode(&dictionary, &step, code, buffer);
                 } else {
                     length = ReadOutString(&dictionary, code, buffer);
-                    AddExtensions(&dictionary, buffer + MAX_STRING_LENGTH - length, length, step.prevCode, step.prevLen);
+                    AddExtensions(&dictionary, buffer + MAX_STRING_LENGTH - length, length, step.prevCode,
+                                  step.prevLen);
                     step.prevCode = code;
                     step.prevLen = length;
                 }
@@ -279,7 +280,7 @@ TEST(AddExtensions, NothingAfterTheFirstCodeOfAFile)
     const std::vector<int32_t> string = Slots("abc");
     AddExtensions(&dictionary, string.data(), 3, NO_ENTRY, 0);
     EXPECT_EQ(dictionary.entryCount, 256);
-    EXPECT_EQ(dictionary.recencyTail, NO_ENTRY);
+    EXPECT_EQ(RecencyTail(&dictionary), NO_ENTRY);
 }
 
 // The width rule at its edges: string entries in use against the threshold.
@@ -337,7 +338,7 @@ protected:
     int32_t PickParentWithMissingByte(int32_t* missing)
     {
         for (int32_t p = 300; p < DICTIONARY_SIZE; ++p) {
-            if (p == dictionary.recencyHead) continue;
+            if (p == RecencyHead(&dictionary)) continue;
             for (int32_t b = 0; b < 256; ++b) {
                 if (FindChild(&dictionary, p, b) == NO_ENTRY) {
                     *missing = b;
@@ -355,7 +356,7 @@ protected:
 TEST_F(FullDictionary, NewEntryTakesTheNumberOfTheLeastRecentLeaf)
 {
     Fill(20240611u, 50);
-    const int32_t head = dictionary.recencyHead;
+    const int32_t head = RecencyHead(&dictionary);
     const int32_t oldParent = dictionary.parent[head];
     const uint8_t oldByte = dictionary.byteValue[head];
     ASSERT_FALSE(codec_testing::HasChildren(&dictionary, head)) << "least recent entry is not a leaf";
@@ -373,14 +374,14 @@ TEST_F(FullDictionary, NewEntryTakesTheNumberOfTheLeastRecentLeaf)
     EXPECT_EQ(FindChild(&dictionary, oldParent, oldByte), NO_ENTRY);
     EXPECT_EQ(FindChild(&dictionary, p, b), head);
     EXPECT_EQ(dictionary.parent[head], p);
-    EXPECT_NE(dictionary.recencyHead, head);
+    EXPECT_NE(RecencyHead(&dictionary), head);
     EXPECT_EQ(CheckDictionary(&dictionary), "");
 }
 
 TEST_F(FullDictionary, LeastRecentEntryIsNeverItsOwnChild)
 {
     Fill(777u, 10);
-    const int32_t head = dictionary.recencyHead;
+    const int32_t head = RecencyHead(&dictionary);
     int32_t b = 0;
     while (b < 256 && FindChild(&dictionary, head, b) != NO_ENTRY) ++b;
     ASSERT_LT(b, 256);
@@ -411,7 +412,7 @@ TEST_F(FullDictionary, ReuseKeepsTheTreeWhileWidthCatchesUpToTwelve)
         }
         const int32_t code = static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount));
         const int32_t length = ReadOutString(&dictionary, code, buffer);
-        const int32_t head = dictionary.recencyHead;
+        const int32_t head = RecencyHead(&dictionary);
         const bool full = dictionary.entryCount == DICTIONARY_SIZE;
         const int32_t headParent = full ? dictionary.parent[head] : NO_ENTRY;
         const uint8_t headByte = full ? dictionary.byteValue[head] : 0;
@@ -475,9 +476,7 @@ TEST(DictionaryCheck, ReportsEachKindOfDamage)
          }},
         {"recency link broken", "recencyPrev does not match", [](int32_t n) { dictionary.recencyPrev[n] = n; }},
         {"length not recorded", "recorded string length differs",
-         [](int32_t n) {
-             dictionary.stringLength[n] = static_cast<uint8_t>(dictionary.stringLength[n] + 1);
-         }},
+         [](int32_t n) { dictionary.stringLength[n] = static_cast<uint8_t>(dictionary.stringLength[n] + 1); }},
         {"literal changed", "literal entry changed", [](int32_t) { dictionary.byteValue['q'] = 'r'; }},
     };
     for (int keep = 0; keep < 2; ++keep) {
@@ -489,8 +488,8 @@ TEST(DictionaryCheck, ReportsEachKindOfDamage)
             ResetCodeStep(&step);
             int32_t buffer[MAX_STRING_LENGTH];
             for (int i = 0; i < 20000; ++i) {
-                TakeCode(&dictionary, &step, static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount)),
-                         buffer);
+                TakeCode(&dictionary, &step,
+                         static_cast<int32_t>(generator() % static_cast<uint32_t>(dictionary.entryCount)), buffer);
             }
             ASSERT_EQ(dictionary.entryCount, DICTIONARY_SIZE);
             ASSERT_EQ(CheckDictionary(&dictionary), "") << c.name;

@@ -1,0 +1,53 @@
+#pragma once
+// The step of one code as an inline body, for the decoder's own units: the
+// decoder's loop runs it in place, without a call per code, and
+// TakeCodeInto, which the encoder calls, is the same body.
+#include <cstdint>
+
+#include "decoder/code_step.h"
+#include "decoder/dictionary.h"
+#include "decoder/dictionary_update.h"
+
+// RecencyUnlink(node), then RecencyInsert(node, recencyTail): node goes to
+// the most recent end. Through the ring's end slot (see Dictionary) this
+// needs no test for either end, and moving the tail itself leaves the list
+// as it was.
+inline void MoveToMostRecent(int32_t node, uint16_t* recencyPrev, uint16_t* recencyNext)
+{
+    const int32_t less = recencyPrev[node];
+    const int32_t more = recencyNext[node];
+    recencyNext[less] = static_cast<uint16_t>(more);
+    recencyPrev[more] = static_cast<uint16_t>(less);
+    const int32_t tail = recencyPrev[NO_ENTRY];
+    recencyPrev[node] = static_cast<uint16_t>(tail);
+    recencyNext[node] = NO_ENTRY;
+    recencyNext[tail] = static_cast<uint16_t>(node);
+    recencyPrev[NO_ENTRY] = static_cast<uint16_t>(node);
+}
+
+// TakeCodeInto (see code_step.h), for a dictionary whose childNumbersKept
+// is KEEP_NUMBERS.
+template <bool KEEP_NUMBERS>
+inline int32_t TakeCodeStep(Dictionary* d, CodeStep* step, int32_t code, uint8_t* out)
+{
+    uint16_t* const recencyPrev = d->recencyPrev;
+    uint16_t* const recencyNext = d->recencyNext;
+    // Walks from code up to its root: each string entry on the way becomes
+    // the most recent, and each byte goes to its place in out, the last byte
+    // first. A string of n bytes has n - 1 string entries on its path, then
+    // its literal, which has no place in the list; the walk counts them off
+    // by the recorded length, so literal and index codes take one path.
+    const int32_t recorded = d->stringLength[code];
+    const int32_t length = recorded < MAX_STRING_LENGTH ? recorded : MAX_STRING_LENGTH;
+    int32_t node = code;
+    for (int32_t position = length - 1; position > 0; --position) {
+        MoveToMostRecent(node, recencyPrev, recencyNext);
+        out[position] = d->byteValue[node];
+        node = d->parent[node];
+    }
+    out[0] = d->byteValue[node];
+    AddExtensionsOf<KEEP_NUMBERS>(d, out, length, step->prevCode, step->prevLen);
+    step->prevCode = code;
+    step->prevLen = length;
+    return length;
+}
