@@ -494,6 +494,7 @@ def format_table(r, fast):
 DECODER_PARTS = {
     "decoder.cpp": "reading codes",
     "code_step.h": "width rule",
+    "code_step_inline.h": "read-out, recency moves",
     "code_step.cpp": "read-out, recency moves",
     "dictionary_update.h": "update: per-byte test",
     "dictionary.h": "update: new entries, reuse",
