@@ -544,37 +544,54 @@ TEST_F(QdxpackPack, CreateRefusesDeviceNamesThatTheCodePageSpells)
 
 #ifndef _WIN32
 // A C1 control (U+009B is CSI) is valid UTF-8, and a terminal may still obey
-// it: a local path that holds one is shown escaped.
-TEST_F(QdxpackPack, LocalPathsWithC1ControlsNeverReachTheTerminalRaw)
+// it; a bidirectional control (U+202E, right-to-left override) reorders the
+// rest of the line. A local path that holds one is shown escaped.
+TEST_F(QdxpackPack, LocalPathsWithC1OrBidiControlsNeverReachTheTerminalRaw)
 {
-    const std::string csi = "\xC2\x9B";
-    std::string tree = scratch / "tree";
-    MakeFolders(tree);
-    WriteText(Join(tree, "Installer.exe"), "x");
-    WriteText(Join(tree, csi + "2J"), "payload");
-    std::string sound = scratch / "sound";
-    MakeFolders(sound);
-    WriteText(Join(sound, "Installer.exe"), "x");
-    ASSERT_EQ(0, Qdxpack({"create", "-q", sound, scratch / (csi + "2J.qdx")})) << said;
+    struct Control {
+        const char* folder;
+        std::string bytes;
+        std::string shown;      // in messages
+        std::string jsonShown;  // in list --json, where each backslash is escaped once more
+    };
+    const Control controls[] = {
+        {"c1", "\xC2\x9B", "\\xC2\\x9B", "\\\\xC2\\\\x9B"},
+        {"bidi", "\xE2\x80\xAE", "\\xE2\\x80\\xAE", "\\\\xE2\\\\x80\\\\xAE"},
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.folder);
+        const std::string top = scratch / control.folder;
+        const std::string& raw = control.bytes;
+        std::string tree = Join(top, "tree");
+        MakeFolders(tree);
+        WriteText(Join(tree, "Installer.exe"), "x");
+        WriteText(Join(tree, raw + "2J"), "payload");
+        std::string sound = Join(top, "sound");
+        MakeFolders(sound);
+        WriteText(Join(sound, "Installer.exe"), "x");
+        ASSERT_EQ(0, Qdxpack({"create", "-q", sound, Join(top, raw + "2J.qdx")})) << said;
 
-    struct Run {
-        std::vector<std::string> arguments;
-        int code;
-        std::string shown;  // the path as it must show
-    };
-    const Run runs[] = {
-        {{"create", tree, scratch / "p.qdx"}, 1, "\\xC2\\x9B2J: cannot be packed"},
-        {{"create", "--codepage", "1252", tree, scratch / "p.qdx"}, 1, "\\xC2\\x9B2J: cannot be packed"},
-        {{"check", scratch / (csi + "2J.qdx")}, 0, "\\xC2\\x9B2J.qdx"},
-        {{"list", "--json", scratch / (csi + "2J.qdx")}, 0, "\"pack\": \"" + scratch / "\\\\xC2\\\\x9B2J.qdx\""},
-        {{"list", scratch / (csi + "2K.qdx")}, 1, "\\xC2\\x9B2K.qdx: cannot be opened"},
-        {{"extract", scratch / (csi + "2J.qdx"), scratch / (csi + "out")}, 0, "\\xC2\\x9Bout: unpacked from"},
-    };
-    for (const Run& run : runs) {
-        SCOPED_TRACE(run.arguments[0] + " " + run.arguments[1]);
-        EXPECT_EQ(run.code, Qdxpack(run.arguments)) << said;
-        EXPECT_EQ(std::string::npos, said.find(csi)) << said;
-        EXPECT_NE(std::string::npos, said.find(run.shown)) << said;
+        struct Run {
+            std::vector<std::string> arguments;
+            int code;
+            std::string shown;  // the path as it must show
+        };
+        const Run runs[] = {
+            {{"create", tree, Join(top, "p.qdx")}, 1, control.shown + "2J: cannot be packed"},
+            {{"create", "--codepage", "1252", tree, Join(top, "p.qdx")}, 1, control.shown + "2J: cannot be packed"},
+            {{"check", Join(top, raw + "2J.qdx")}, 0, control.shown + "2J.qdx"},
+            {{"list", "--json", Join(top, raw + "2J.qdx")},
+             0,
+             "\"pack\": \"" + Join(top, control.jsonShown + "2J.qdx\"")},
+            {{"list", Join(top, raw + "2K.qdx")}, 1, control.shown + "2K.qdx: cannot be opened"},
+            {{"extract", Join(top, raw + "2J.qdx"), Join(top, raw + "out")}, 0, control.shown + "out: unpacked from"},
+        };
+        for (const Run& run : runs) {
+            SCOPED_TRACE(run.arguments[0] + " " + run.arguments[1]);
+            EXPECT_EQ(run.code, Qdxpack(run.arguments)) << said;
+            EXPECT_EQ(std::string::npos, said.find(raw)) << said;
+            EXPECT_NE(std::string::npos, said.find(run.shown)) << said;
+        }
     }
 }
 

@@ -589,6 +589,27 @@ TEST_F(QdxpackSafety, HostileNamesNeverReachTheTerminalRaw)
     EXPECT_NE(std::string::npos, said.find("NUL byte")) << said;
 }
 
+// A right-to-left mark (0xFE in code page 1255) is a letter of no script: shown
+// as it is, it would reorder the line, so that the name reads otherwise.
+TEST_F(QdxpackSafety, BidiControlsInStoredNamesAreShownEscaped)
+{
+    PackImage image;
+    image.File("\\Installer.exe", STORED_A);
+    image.File(std::string("\\txt.\xFE"
+                           "exe"),
+               STORED_A);
+    std::string pack = scratch / "marked.qdx";
+    WriteBytes(pack, image.Build());
+    EXPECT_EQ(0, Qdxpack({"list", "--codepage", "1255", pack})) << said;
+    EXPECT_EQ(std::string::npos, said.find("\xE2\x80\x8F")) << said;
+    EXPECT_NE(std::string::npos, said.find("txt.\\xE2\\x80\\x8Fexe")) << said;
+    // Scripts get the name exactly, as JSON carries it safely.
+    EXPECT_EQ(0, Qdxpack({"list", "--json", "--codepage", "1255", pack})) << said;
+    EXPECT_NE(std::string::npos, said.find("txt.\xE2\x80\x8F"
+                                           "exe"))
+        << said;
+}
+
 TEST_F(QdxpackSafety, CheckCallsSharedEntriesUnsound)
 {
     PackImage image;

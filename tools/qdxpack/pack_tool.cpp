@@ -200,9 +200,21 @@ void Escape(unsigned char c, std::string* out)
     *out += text;
 }
 
+// Whether the well-formed character at bytes is one of the bidirectional
+// formatting characters (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066
+// to U+2069): shown as they are, they reorder the rest of the line, so that
+// "exe.txt" can read as "txt.exe".
+bool IsBidiControl(const unsigned char* bytes, size_t length)
+{
+    if (length == 2) return bytes[0] == 0xD8 && bytes[1] == 0x9C;
+    if (length != 3 || bytes[0] != 0xE2) return false;
+    if (bytes[1] == 0x80) return bytes[2] == 0x8E || bytes[2] == 0x8F || (bytes[2] >= 0xAA && bytes[2] <= 0xAE);
+    return bytes[1] == 0x81 && bytes[2] >= 0xA6 && bytes[2] <= 0xA9;
+}
+
 // The length of the character at text (left bytes, at least 1) when it is
 // well-formed UTF-8 above 0x7F that a terminal shows as a letter; 0 for a
-// byte that starts none, and for a C1 control.
+// byte that starts none, for a C1 control and for a bidirectional control.
 size_t PrintableUtf8Length(const char* text, size_t left)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -217,7 +229,7 @@ size_t PrintableUtf8Length(const char* text, size_t left)
     for (size_t i = 2; i < length; ++i) {
         if ((bytes[i] & 0xC0) != 0x80) return 0;
     }
-    return length;
+    return IsBidiControl(bytes, length) ? 0 : length;
 }
 
 // Control bytes escaped; bytes above 0x7F kept where they form a printable
