@@ -40,13 +40,36 @@ inline int32_t TakeCodeStep(Dictionary* d, CodeStep* step, int32_t code, uint8_t
     const int32_t recorded = d->stringLength[code];
     const int32_t length = recorded < MAX_STRING_LENGTH ? recorded : MAX_STRING_LENGTH;
     int32_t node = code;
-    for (int32_t position = length - 1; position > 0; --position) {
-        MoveToMostRecent(node, recencyPrev, recencyNext);
-        out[position] = d->byteValue[node];
-        node = d->parent[node];
+    const int32_t prevCode = step->prevCode;
+    // The first code of a file has no update, and strings of more than 64
+    // bytes, which are rare, take the update that tests every byte.
+    if (prevCode == NO_ENTRY || length > 64) {
+        for (int32_t position = length - 1; position > 0; --position) {
+            MoveToMostRecent(node, recencyPrev, recencyNext);
+            out[position] = d->byteValue[node];
+            node = d->parent[node];
+        }
+        out[0] = d->byteValue[node];
+        AddExtensionsOf<KEEP_NUMBERS>(d, out, length, prevCode, step->prevLen);
+    } else {
+        // The walk also notes, without a branch, which bytes prevCode has a
+        // child for already (the moves change no child bits): the bit of
+        // each position is shifted in last byte first, so that it ends at
+        // bit `position`.
+        const uint64_t* row = d->childBits[prevCode];
+        uint64_t having = 0;
+        for (int32_t position = length - 1; position > 0; --position) {
+            MoveToMostRecent(node, recencyPrev, recencyNext);
+            const uint32_t b = d->byteValue[node];
+            out[position] = static_cast<uint8_t>(b);
+            having = (having << 1) | ((row[b >> 6] >> (b & 63)) & 1);
+            node = d->parent[node];
+        }
+        const uint32_t b = d->byteValue[node];
+        out[0] = static_cast<uint8_t>(b);
+        having = (having << 1) | ((row[b >> 6] >> (b & 63)) & 1);
+        AddLackingExtensions<KEEP_NUMBERS>(d, out, length, prevCode, step->prevLen, ~having);
     }
-    out[0] = d->byteValue[node];
-    AddExtensionsOf<KEEP_NUMBERS>(d, out, length, step->prevCode, step->prevLen);
     step->prevCode = code;
     step->prevLen = length;
     return length;
