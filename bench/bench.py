@@ -521,9 +521,9 @@ def targets(r):
     decode = ratio(d["qdx_decompress"]["cpu"], d["compress_dc"]["cpu"])
     line("decode CPU over compress -dc", decode, DECODE_TARGET, decode <= DECODE_TARGET)
     if decode > DECODE_TARGET:
-        lines.append("    why: each code walks its string moving every entry to the list's end, then tests every byte "
-                     "for a new entry; about three branches a code go either way (see the breakdown above), and each step "
-                     "waits on links the step before read or wrote")
+        lines.append("    why: each code walks its string moving every entry to the list's end, then adds the entries "
+                     "its bytes lack; about two branches a code go either way (the ends of the walk and of the update), "
+                     "and each step waits on links the step before read or wrote (see the breakdown above)")
     default_size = 100.0 * s["qdx_pack"] / r["corpus_bytes"]
     before = 100.0 * DEFAULT_PACK_BYTES / r["corpus_bytes"]
     line("default pack, % of input (no larger than before)", default_size, before,
