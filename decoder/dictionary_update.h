@@ -74,6 +74,7 @@ inline void AddExtensionsFrom(Dictionary* d, const Byte* string, int32_t from, i
     }
 }
 
+// AddExtensions over the whole string: nothing for a file's first code.
 template <bool KEEP_NUMBERS, typename Byte>
 inline void AddExtensionsOf(Dictionary* d, const Byte* string, int32_t length, int32_t prevCode, int32_t prevLen)
 {
@@ -109,6 +110,7 @@ inline void AddLackingExtensions(Dictionary* d, const uint8_t* string, int32_t l
     }
 }
 
+// The same, for a caller that does not know childNumbersKept.
 template <typename Byte>
 inline void AddExtensionsOf(Dictionary* d, const Byte* string, int32_t length, int32_t prevCode, int32_t prevLen)
 {
