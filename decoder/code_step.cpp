@@ -28,7 +28,7 @@ int32_t ReadOutString(Dictionary* d, int32_t code, int32_t* stringBuffer)
     // The tree keeps every path within MAX_STRING_LENGTH entries; the bound
     // only makes the buffer writes provably stay inside it.
     while (node != NO_ENTRY && length < MAX_STRING_LENGTH) {
-        if (node >= LITERAL_COUNT) MoveToMostRecent(node, d->recencyPrev, d->recencyNext);
+        if (node >= LITERAL_COUNT) MoveToMostRecent(d, node);
         length += 1;
         stringBuffer[MAX_STRING_LENGTH - length] = d->byteValue[node];
         node = d->parent[node];

@@ -8,21 +8,13 @@
 #include "decoder/dictionary.h"
 #include "decoder/dictionary_update.h"
 
-// RecencyUnlink(node), then RecencyInsert(node, recencyTail): node goes to
-// the most recent end. Through the ring's end slot (see Dictionary) this
-// needs no test for either end, and moving the tail itself leaves the list
-// as it was.
-inline void MoveToMostRecent(int32_t node, uint16_t* recencyPrev, uint16_t* recencyNext)
+// Makes node, a string entry in the list, the most recent one. Through the
+// ring's end slot (see Dictionary) this needs no test for either end, and
+// moving the tail itself leaves the list as it was.
+inline void MoveToMostRecent(Dictionary* d, int32_t node)
 {
-    const int32_t less = recencyPrev[node];
-    const int32_t more = recencyNext[node];
-    recencyNext[less] = static_cast<uint16_t>(more);
-    recencyPrev[more] = static_cast<uint16_t>(less);
-    const int32_t tail = recencyPrev[NO_ENTRY];
-    recencyPrev[node] = static_cast<uint16_t>(tail);
-    recencyNext[node] = NO_ENTRY;
-    recencyNext[tail] = static_cast<uint16_t>(node);
-    recencyPrev[NO_ENTRY] = static_cast<uint16_t>(node);
+    RecencyUnlink(d, node);
+    RecencyInsertBefore(d, node, NO_ENTRY);
 }
 
 // TakeCodeInto (see code_step.h), for a dictionary whose childNumbersKept
@@ -30,8 +22,6 @@ inline void MoveToMostRecent(int32_t node, uint16_t* recencyPrev, uint16_t* rece
 template <bool KEEP_NUMBERS>
 inline int32_t TakeCodeStep(Dictionary* d, CodeStep* step, int32_t code, uint8_t* out)
 {
-    uint16_t* const recencyPrev = d->recencyPrev;
-    uint16_t* const recencyNext = d->recencyNext;
     // Walks from code up to its root: each string entry on the way becomes
     // the most recent, and each byte goes to its place in out, the last byte
     // first. A string of n bytes has n - 1 string entries on its path, then
@@ -45,7 +35,7 @@ inline int32_t TakeCodeStep(Dictionary* d, CodeStep* step, int32_t code, uint8_t
     // bytes, which are rare, take the update that tests every byte.
     if (prevCode == NO_ENTRY || length > 64) {
         for (int32_t position = length - 1; position > 0; --position) {
-            MoveToMostRecent(node, recencyPrev, recencyNext);
+            MoveToMostRecent(d, node);
             out[position] = d->byteValue[node];
             node = d->parent[node];
         }
@@ -59,7 +49,7 @@ inline int32_t TakeCodeStep(Dictionary* d, CodeStep* step, int32_t code, uint8_t
         const uint64_t* row = d->childBits[prevCode];
         uint64_t having = 0;
         for (int32_t position = length - 1; position > 0; --position) {
-            MoveToMostRecent(node, recencyPrev, recencyNext);
+            MoveToMostRecent(d, node);
             const uint32_t b = d->byteValue[node];
             out[position] = static_cast<uint8_t>(b);
             having = (having << 1) | ((row[b >> 6] >> (b & 63)) & 1);

@@ -175,15 +175,6 @@ inline void RecencyInsertBefore(Dictionary* d, int32_t n, int32_t before)
     d->recencyPrev[before] = static_cast<uint16_t>(n);
 }
 
-// Puts n, which is not in the list, right after `after` (an entry in the
-// list), at the least recent end when `after` is NO_ENTRY, or as the only
-// element when the list is empty, whatever `after` is.
-inline void RecencyInsert(Dictionary* d, int32_t n, int32_t after)
-{
-    if (RecencyTail(d) == NO_ENTRY) after = NO_ENTRY;
-    RecencyInsertBefore(d, n, d->recencyNext[after]);
-}
-
 // The update after each code: adds the missing extensions of prevCode's string
 // by string[0], string[1], ... (length bytes, 1..100) as children of prevCode,
 // reusing the least recent entry once the table is full. prevCode is NO_ENTRY

@@ -78,13 +78,11 @@ void EmptyFolder(const char* folder)
         bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (isLink) {
             RemoveLink(child, entry.dwFileAttributes);
+        } else if (isFolder) {
+            RemoveTree(child);  // clears the folder's own mark
         } else {
             ClearReadOnly(child, entry.dwFileAttributes);
-            if (isFolder) {
-                RemoveTree(child);
-            } else {
-                DeleteFileA(child);
-            }
+            DeleteFileA(child);
         }
     } while (FindNextFileA(listing, &entry));
 

@@ -89,53 +89,38 @@ bool ShippedFilesReplaceable(const std::string& outdir, bool withPicture)
 }
 
 // Writes Pack.qdx made from payload, the picture (when given) and the
-// launcher, vouching for both, into outdir: all of them, each complete, or
-// none. Returns the exit code.
-int LayOut(const std::string& outdir, const char* payload, const std::vector<unsigned char>& picture,
-           std::vector<unsigned char>* launcherBytes, const LauncherFile& facts, const char* launcherName)
+// launcher, vouching for both, into outdir, each as a part file of the open
+// batch: what follows a file reads its part. Returns the exit code.
+int LayOutPending(const std::string& outdir, const char* payload, const std::vector<unsigned char>& picture,
+                  std::vector<unsigned char>* launcherBytes, const LauncherFile& facts, const char* launcherName)
 {
     std::vector<unsigned char>& launcher = *launcherBytes;
     std::string problem;
     std::string pack = outdir + PATH_SEPARATOR + "Pack.qdx";
     std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
-    // Until PublishBatch, each finished file waits as its part file, and
-    // what follows reads that.
-    BeginBatch();
     int created = CreatePack(payload, pack.c_str(), true);
-    if (created != EXIT_SUCCEEDED) {
-        AbandonBatch();
-        return created;
-    }
+    if (created != EXIT_SUCCEEDED) return created;
     std::string packPart = PendingPartOf(pack);
     FILE* made = fopen(packPart.c_str(), "rb");
     if (made == nullptr) {
         ReportFileError(pack.c_str(), ("cannot be read back: " + SystemWords(errno)).c_str());
-        AbandonBatch();
         return EXIT_FAILED;
     }
     bool quiet = options.quiet;
     options.quiet = true;
     int checked = CheckOpenPack(made, pack.c_str());
     options.quiet = quiet;
-    if (checked != EXIT_SUCCEEDED) {
-        AbandonBatch();
-        return checked;
-    }
-    if (!picture.empty() && !WriteWhole(picturePath, picture.data(), picture.size())) {
-        AbandonBatch();
-        return EXIT_FAILED;
-    }
+    if (checked != EXIT_SUCCEEDED) return checked;
+    if (!picture.empty() && !WriteWhole(picturePath, picture.data(), picture.size())) return EXIT_FAILED;
     // setup.exe vouches for the Pack.qdx and setup.bmp about to be laid out.
     unsigned char packDigest[SHA256_BYTES];
     unsigned char pictureDigest[SHA256_BYTES] = {};
     if (!DigestOfFile(packPart, packDigest, &problem)) {
         ReportFileError(pack.c_str(), problem.c_str());
-        AbandonBatch();
         return EXIT_FAILED;
     }
     if (!picture.empty() && !DigestOfFile(PendingPartOf(picturePath), pictureDigest, &problem)) {
         ReportFileError(picturePath.c_str(), problem.c_str());
-        AbandonBatch();
         return EXIT_FAILED;
     }
     if (facts.isSigned) {
@@ -145,15 +130,25 @@ int LayOut(const std::string& outdir, const char* payload, const std::vector<uns
                                            "; its slot names another Pack.qdx or setup.bmp than those laid out in " +
                                            ShowName(outdir))
                                               .c_str());
-            AbandonBatch();
             return EXIT_FAILED;
         }
     } else {
         FillDigestSlot(&launcher, facts, packDigest, pictureDigest);
     }
-    if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) {
+    if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) return EXIT_FAILED;
+    return EXIT_SUCCEEDED;
+}
+
+// LayOutPending, then all its files published together, each complete, or
+// none. Returns the exit code.
+int LayOut(const std::string& outdir, const char* payload, const std::vector<unsigned char>& picture,
+           std::vector<unsigned char>* launcherBytes, const LauncherFile& facts, const char* launcherName)
+{
+    BeginBatch();
+    int laidOut = LayOutPending(outdir, payload, picture, launcherBytes, facts, launcherName);
+    if (laidOut != EXIT_SUCCEEDED) {
         AbandonBatch();
-        return EXIT_FAILED;
+        return laidOut;
     }
     if (!PublishBatch()) return EXIT_FAILED;
     if (!options.quiet) {
