@@ -62,6 +62,9 @@ public:
         return !failed;
     }
 
+    // A code as PackedCode gives it.
+    void WriteCode(uint32_t packed) { Write(packed & 0xFFFFu, static_cast<int>(packed >> 16)); }
+
     uint64_t BytesWritten() const { return written; }
 
 private:
@@ -95,10 +98,11 @@ const size_t LOOK_AHEAD = static_cast<size_t>(PLAN_MAX_AHEAD) + static_cast<size
 // block by block.
 class InputWindow {
 public:
-    InputWindow(FILE* stream, const Encoder* owner)
+    InputWindow(FILE* stream, const Encoder* owner, size_t reach)
         : in(stream),
           encoder(owner),
-          bytes(INPUT_BLOCK + LOOK_AHEAD),
+          lookAhead(reach),
+          bytes(INPUT_BLOCK + reach),
           start(0),
           end(0),
           total(0),
@@ -110,7 +114,7 @@ public:
     // Tops the window up when the look-ahead is short. False on a read error.
     bool Refill()
     {
-        if (atEnd || end - start >= LOOK_AHEAD) return true;
+        if (atEnd || end - start >= lookAhead) return true;
         memmove(bytes.data(), bytes.data() + start, end - start);
         end -= start;
         start = 0;
@@ -139,6 +143,7 @@ public:
 private:
     FILE* in;
     const Encoder* encoder;
+    size_t lookAhead;
     std::vector<uint8_t> bytes;
     size_t start;
     size_t end;
@@ -146,6 +151,102 @@ private:
     bool atEnd;
     bool readFailed;
 };
+
+// A code's bits as the decoder reads them, their count above bit 16: a
+// literal is a 0 and its 8 bits, an index code a 1 and codeWidth bits.
+inline uint32_t PackedCode(const CodeStep& step, int32_t code)
+{
+    if (code < LITERAL_COUNT) return 9u << 16 | static_cast<uint32_t>(code);
+    return static_cast<uint32_t>(1 + step.codeWidth) << 16 | 1u << step.codeWidth |
+           static_cast<uint32_t>(code - LITERAL_COUNT);
+}
+
+// The price sets the best parse tries on every block, the default first, so
+// that it wins a tie. Each of them codes some blocks of the benchmark
+// corpus smallest; the future bonus without a growth bonus most often, and
+// text most.
+const ParsePrices BEST_PRICES[BEST_PRICE_SETS] = {
+    DEFAULT_PRICES, {44, 8, 8}, {0, 0, 8}, {24, 4, 8}, {0, 0, 0}, {44, 8, 16}, {16, 2, 0}, {44, 8, 4},
+};
+
+// Bytes of input the best parse looks at past the block it codes: the
+// look-ahead of the codes near its end, and how far the strings they start
+// may start again.
+const size_t BEST_LOOK_AHEAD = LOOK_AHEAD + static_cast<size_t>(FUTURE_REACH) + MAX_STRING_LENGTH + 1;
+
+// Codes the front of data by the look-ahead parse, from the state t, until
+// at least want bytes are coded, each code appended to codes and its bits
+// added to *bitCount. available bytes are in view: all the rest of the
+// input, or at least want + LOOK_AHEAD. Returns the bytes coded; 0 when a
+// code did not decode to the input it was chosen for.
+size_t PlanBlock(ParseTrial* t, const uint8_t* data, size_t available, size_t want, std::vector<uint32_t>* codes,
+                 uint64_t* bitCount)
+{
+    CodecState* const codec = &t->codec;
+    uint8_t decoded[MAX_STRING_LENGTH];
+    size_t done = 0;
+    while (done < want) {
+        ApplyWidthRule(&codec->dictionary, &codec->step);
+        int32_t matchLength = 0;
+        const int32_t code = FindPlannedMatch(&t->plan, codec, data + done, available - done, &matchLength);
+        const uint32_t packed = PackedCode(codec->step, code);
+        codes->push_back(packed);
+        *bitCount += packed >> 16;
+        NoteStepStart(&t->plan, codec);
+        const int32_t length = TakeCodeInto(&codec->dictionary, &codec->step, code, decoded);
+        NoteStepEnd(&t->plan, codec, length);
+        if (length != matchLength || memcmp(decoded, data + done, static_cast<size_t>(length)) != 0) return 0;
+        done += static_cast<size_t>(length);
+    }
+    return done;
+}
+
+// The best parse's block of want bytes at the front of data (available in
+// view: all the rest of the input, or at least want + BEST_LOOK_AHEAD):
+// codes it (as PlanBlock) at each price set from trials[*current], writes
+// the codes of the one whose bits, less PLAN_TAIL_COST for every byte coded
+// past the others, are fewest, and makes its state the current one.
+// Returns the bytes coded; 0 when a code was out of step.
+size_t WriteBestBlock(BestParse* parse, int* current, const uint8_t* data, size_t available, size_t want,
+                      BitWriter* bits)
+{
+    ParseTrial* const trials = parse->trials;
+    std::vector<uint32_t>* const codes = parse->codes;
+    size_t count = want + LOOK_AHEAD;
+    if (count > available) count = available;
+    parse->recurrences.resize(count);
+    FindRecurrences(data, available, count, parse->recurrences.data(), &parse->scratch);
+    ParsePlan* const start = &trials[*current].plan;
+    SetParseRecurrences(start, parse->recurrences.data(), start->front, start->front + count);
+
+    int best = -1;
+    int bestCodes = 0;
+    int64_t bestScore = 0;
+    size_t bestCoded = 0;
+    for (int k = 0; k < BEST_PRICE_SETS; ++k) {
+        int work = 0;
+        while (work == *current || work == best) ++work;
+        trials[work] = trials[*current];
+        SetParsePrices(&trials[work].plan, BEST_PRICES[k]);
+        const int list = best == -1 ? 0 : 1 - bestCodes;
+        codes[list].clear();
+        uint64_t bitCount = 0;
+        const size_t coded = PlanBlock(&trials[work], data, available, want, &codes[list], &bitCount);
+        if (coded == 0) return 0;
+        const int64_t score = static_cast<int64_t>(bitCount) * BIT_COST - PLAN_TAIL_COST * static_cast<int64_t>(coded);
+        if (best == -1 || score < bestScore) {
+            best = work;
+            bestCodes = list;
+            bestScore = score;
+            bestCoded = coded;
+        }
+    }
+    for (const uint32_t packed : codes[bestCodes]) {
+        bits->WriteCode(packed);
+    }
+    *current = best;
+    return bestCoded;
+}
 
 bool WriteLengthField(FILE* destination, uint32_t size)
 {
@@ -161,6 +262,7 @@ Encoder* NewEncoder()
     Encoder* encoder = new (std::nothrow) Encoder;
     if (encoder == nullptr) return nullptr;
     encoder->failure = CompressFailure();
+    encoder->best = nullptr;
     encoder->progress = nullptr;
     encoder->progressContext = nullptr;
     return encoder;
@@ -168,6 +270,8 @@ Encoder* NewEncoder()
 
 void DeleteEncoder(Encoder* encoder)
 {
+    if (encoder == nullptr) return;
+    delete encoder->best;
     delete encoder;
 }
 
@@ -204,7 +308,17 @@ int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* st
     ParsePlan* const plan = &encoder->plan;
     ResetParsePlan(plan);
     uint8_t decoded[MAX_STRING_LENGTH];
-    InputWindow input(source, encoder);
+    int current = 0;  // the best parse's state: best->trials[current]
+    if (mode == PARSE_BEST) {
+        if (encoder->best == nullptr) encoder->best = new (std::nothrow) BestParse;
+        if (encoder->best == nullptr) {
+            Fail(failure, COMPRESS_OUT_OF_MEMORY, 0, 0);
+            return 0;
+        }
+        ResetCodec(&encoder->best->trials[current].codec, true);
+        ResetParsePlan(&encoder->best->trials[current].plan);
+    }
+    InputWindow input(source, encoder, mode == PARSE_BEST ? BEST_BLOCK + BEST_LOOK_AHEAD : LOOK_AHEAD);
     BitWriter bits(destination);
     uint64_t consumed = 0;
 
@@ -222,18 +336,24 @@ int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* st
             return 0;
         }
         if (input.Available() == 0) break;
+        if (mode == PARSE_BEST) {
+            const size_t available = input.Available();
+            const size_t want = available >= BEST_BLOCK + BEST_LOOK_AHEAD ? BEST_BLOCK : available;
+            const size_t coded = WriteBestBlock(encoder->best, &current, input.Data(), available, want, &bits);
+            if (coded == 0) {
+                Fail(failure, COMPRESS_OUT_OF_STEP, consumed, 0);
+                return 0;
+            }
+            input.Consume(coded);
+            consumed += coded;
+            continue;
+        }
         ApplyWidthRule(d, &codec->step);
         int32_t matchLength = 0;
         const int32_t code = mode == PARSE_GREEDY
                                  ? FindLongestNameableMatch(codec, input.Data(), input.Available(), &matchLength)
                                  : FindPlannedMatch(plan, codec, input.Data(), input.Available(), &matchLength);
-        if (code < LITERAL_COUNT) {
-            bits.Write(0, 1);
-            bits.Write(static_cast<uint32_t>(code), 8);
-        } else {
-            bits.Write(1, 1);
-            bits.Write(static_cast<uint32_t>(code - LITERAL_COUNT), codec->step.codeWidth);
-        }
+        bits.WriteCode(PackedCode(codec->step, code));
         if (mode != PARSE_GREEDY) NoteStepStart(plan, codec);
         const int32_t length = TakeCodeInto(d, &codec->step, code, decoded);
         if (mode != PARSE_GREEDY) NoteStepEnd(plan, codec, length);
@@ -246,6 +366,8 @@ int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* st
         consumed += static_cast<uint64_t>(length);
     }
 
+    // The state the codes leave, whichever parse chose them.
+    if (mode == PARSE_BEST) encoder->codec = encoder->best->trials[current].codec;
     if (knownSize != nullptr && consumed != *knownSize) {
         Fail(failure, COMPRESS_SIZE_CHANGED, consumed, 0);
         return 0;

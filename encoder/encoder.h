@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "decoder/code_step.h"
 #include "encoder/parse.h"
@@ -38,16 +39,45 @@ extern CompressFailure lastCompressFailure;
 //                    next 64 to 128 bytes with the dictionary as it stands
 //                    (smaller; see FindPlannedMatch)
 //   PARSE_GREEDY     the longest string the next code can name (faster)
-enum ParseMode { PARSE_LOOKAHEAD = 0, PARSE_GREEDY };
+//   PARSE_BEST       the look-ahead parse at each of BEST_PRICE_SETS price
+//                    sets over every block of BEST_BLOCK bytes, keeping the
+//                    one that codes the block in the fewest bits (smallest;
+//                    slower by about the number of price sets)
+enum ParseMode { PARSE_LOOKAHEAD = 0, PARSE_GREEDY, PARSE_BEST };
 
-// One encoder: the codec state it keeps in step with the decoder's, the plan
-// of the look-ahead parse, and the record of its last failure. Encoders share
-// nothing, so each thread may run its own. At about 2.3 MB it belongs on the
-// heap (NewEncoder), not on a thread's stack.
+// The input the best parse chooses one price set for, and how many sets.
+// Blocks of 16 KB gave smaller packs than 4, 8 or 64 KB on the benchmark.
+const size_t BEST_BLOCK = 1u << 14;
+const int BEST_PRICE_SETS = 8;
+
+// A codec state with its plan: what the best parse copies to try a block
+// once more, from where the block starts.
+struct ParseTrial {
+    CodecState codec;
+    ParsePlan plan;
+};
+
+// The best parse's tables: three states (the one a block starts from, the
+// cheapest coding of it so far, the coding under way), the codes of the
+// last two, and the block's recurrence lengths, which every price set uses.
+struct BestParse {
+    ParseTrial trials[3];
+    std::vector<uint32_t> codes[2];
+    std::vector<uint8_t> recurrences;
+    RecurrenceScratch scratch;
+};
+
+// One encoder: the codec state it keeps in step with the decoder's (the best
+// parse keeps its own and leaves a copy here at the end of each input), the
+// plan of the look-ahead parse, and the record of its last failure. Encoders
+// share nothing, so each thread may run its own. At about 2.3 MB it belongs
+// on the heap (NewEncoder), not on a thread's stack; the best parse adds
+// about 8 MB on its first use.
 struct Encoder {
     CodecState codec;
     ParsePlan plan;
     CompressFailure failure;  // why the last CompressStreamWith returned 0
+    BestParse* best;          // made on the best parse's first use
     // When set, called each time the encoder has read more of its input, with
     // the bytes of the current input read so far and progressContext.
     void (*progress)(void* context, uint64_t bytesRead);

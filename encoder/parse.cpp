@@ -38,8 +38,7 @@ int32_t DeepestNameable(const Dictionary* d, int32_t limit, const uint8_t* input
 
 }  // namespace
 
-int32_t FindLongestNameableMatch(const CodecState* codec, const uint8_t* input, size_t available,
-                                 int32_t* matchLength)
+int32_t FindLongestNameableMatch(const CodecState* codec, const uint8_t* input, size_t available, int32_t* matchLength)
 {
     return DeepestNameable(&codec->dictionary, LITERAL_COUNT + codec->step.widthThreshold, input, available,
                            matchLength);
@@ -87,15 +86,86 @@ inline void KeepMatch(ParsePlan* plan, const Dictionary* d, uint64_t position, s
     plan->endingAt[terminal] += 1;
 }
 
-inline int32_t GrowthBonus(int32_t length)
+// What the plan takes off a whole match of `length` bytes.
+inline int32_t GrowthBonus(const ParsePrices& prices, int32_t length)
 {
-    return PLAN_GROWTH_BONUS + PLAN_GROWTH_PER_BYTE * length;
+    return prices.growthBonus + prices.growthPerByte * length;
+}
+
+// What the plan takes off a code of `length` bytes at position whose string
+// and the byte after it start again soon.
+inline int32_t RecurrenceBonus(const ParsePlan& plan, uint64_t position, int32_t length)
+{
+    return plan.future[Slot(position)] > length ? plan.prices.futureBonus : 0;
+}
+
+inline uint32_t HashOfThree(const uint8_t* bytes)
+{
+    const uint32_t v =
+        static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16;
+    return (v * 2654435761u) >> (32 - FUTURE_HASH_BITS);
+}
+
+// The recurrence length the plan keeps for a position entering it.
+inline int32_t RecurrenceAt(const ParsePlan& plan, uint64_t position)
+{
+    if (position < plan.recurrencesFirst || position >= plan.recurrencesEnd) return 0;
+    return plan.recurrences[position - plan.recurrencesFirst];
 }
 
 }  // namespace
 
-void ResetParsePlan(ParsePlan* plan)
+void FindRecurrences(const uint8_t* input, size_t available, size_t count, uint8_t* lengths, RecurrenceScratch* scratch)
 {
+    // Chains of the positions whose three bytes hash alike, each linked to
+    // the next later one, made back to front over every position a string
+    // at one of the count may start again at.
+    const size_t starts = available >= 3 ? available - 2 : 0;
+    size_t span = count + static_cast<size_t>(FUTURE_REACH) + 1;
+    if (span > starts) span = starts;
+    for (int32_t& head : scratch->head) {
+        head = -1;
+    }
+    scratch->next.resize(span);
+    for (size_t q = span; q-- > 0;) {
+        const uint32_t h = HashOfThree(input + q);
+        scratch->next[q] = scratch->head[h];
+        scratch->head[h] = static_cast<int32_t>(q);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        int32_t best = 0;
+        int32_t q = i < span ? scratch->next[i] : -1;
+        for (int32_t tried = 0; tried < FUTURE_CHAIN && q >= 0 && static_cast<size_t>(q) - i <= FUTURE_REACH; ++tried) {
+            size_t cap = available - static_cast<size_t>(q);
+            if (cap > static_cast<size_t>(MAX_STRING_LENGTH + 1)) cap = MAX_STRING_LENGTH + 1;
+            const uint8_t* const at = input + i;
+            const uint8_t* const there = input + q;
+            size_t n = 0;
+            while (n < cap && at[n] == there[n]) ++n;
+            if (static_cast<int32_t>(n) > best) {
+                best = static_cast<int32_t>(n);
+                if (n == cap) break;
+            }
+            q = scratch->next[static_cast<size_t>(q)];
+        }
+        lengths[i] = static_cast<uint8_t>(best >= 3 ? best : 0);
+    }
+}
+
+void SetParseRecurrences(ParsePlan* plan, const uint8_t* lengths, uint64_t first, uint64_t end)
+{
+    plan->recurrences = lengths;
+    plan->recurrencesFirst = first;
+    plan->recurrencesEnd = end;
+}
+
+void ResetParsePlan(ParsePlan* plan, const ParsePrices& prices)
+{
+    plan->prices = prices;
+    SetParseRecurrences(plan, nullptr, 0, 0);
+    for (int32_t slot = 0; slot < PLAN_RING; ++slot) {
+        plan->future[slot] = 0;
+    }
     plan->front = 0;
     plan->horizon = 0;
     plan->dirty = 0;
@@ -108,11 +178,18 @@ void ResetParsePlan(ParsePlan* plan)
     }
 }
 
+void SetParsePrices(ParsePlan* plan, const ParsePrices& prices)
+{
+    plan->prices = prices;
+    if (plan->horizon > plan->front) plan->dirty = plan->horizon - 1;
+}
+
 int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t* input, size_t available,
                          int32_t* matchLength)
 {
     const Dictionary* const d = &codec->dictionary;
     const CodeStep& step = codec->step;
+    const ParsePrices& prices = plan->prices;
     const int32_t literalCost = 9 * BIT_COST;
     const int32_t indexCost = (1 + step.codeWidth) * BIT_COST;
     const uint64_t front = plan->front;
@@ -141,6 +218,7 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t
         for (uint64_t position = plan->horizon > front ? plan->horizon : front; position < farthest; ++position) {
             const size_t j = static_cast<size_t>(position - front);
             KeepMatch(plan, d, position, j, input[j], 1, input, available);
+            plan->future[Slot(position)] = RecurrenceAt(*plan, position);
         }
         plan->horizon = farthest;
         plan->dirty = farthest - 1;
@@ -155,10 +233,11 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t
     // depth bytes), the whole match less its GrowthBonus.
     for (uint64_t position = plan->dirty; position > front; --position) {
         const int32_t depth = plan->depth[Slot(position)];
-        int32_t best = literalCost + CostAt(*plan, position + 1) - (depth == 1 ? GrowthBonus(1) : 0);
+        int32_t best = literalCost + CostAt(*plan, position + 1) - (depth == 1 ? GrowthBonus(prices, 1) : 0);
         for (int32_t length = 2; length <= depth; ++length) {
             const int32_t cost = indexCost + CostAt(*plan, position + static_cast<uint64_t>(length)) -
-                                 (length == depth ? GrowthBonus(length) : 0);
+                                 RecurrenceBonus(*plan, position, length) -
+                                 (length == depth ? GrowthBonus(prices, length) : 0);
             if (cost < best) best = cost;
         }
         plan->cost[Slot(position)] = best;
@@ -179,10 +258,12 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t
         const int32_t node = FindChild(d, entries[length - 1], input[length - 1]);
         if (node == NO_ENTRY) break;
         entries[length] = node;
-        costs[length] = node < limit ? indexCost + CostAt(*plan, front + static_cast<uint64_t>(length)) : unnamed;
+        costs[length] = node < limit ? indexCost + CostAt(*plan, front + static_cast<uint64_t>(length)) -
+                                           RecurrenceBonus(*plan, front, length)
+                                     : unnamed;
         deepest = length;
     }
-    if (costs[deepest] != unnamed) costs[deepest] -= GrowthBonus(deepest);
+    if (costs[deepest] != unnamed) costs[deepest] -= GrowthBonus(prices, deepest);
     int32_t best = entries[1];
     int32_t bestLength = 1;
     for (int32_t length = 2; length <= deepest; ++length) {

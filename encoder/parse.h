@@ -4,6 +4,7 @@
 // code adds to the dictionary.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "decoder/code_step.h"
 #include "decoder/dictionary.h"
@@ -14,8 +15,7 @@
 // first byte. Never longer than MAX_STRING_LENGTH or available. The whole
 // trie path is walked, since an entry too new for the width may lie above
 // one with a small, reused number. *matchLength receives the length.
-int32_t FindLongestNameableMatch(const CodecState* codec, const uint8_t* input, size_t available,
-                                 int32_t* matchLength);
+int32_t FindLongestNameableMatch(const CodecState* codec, const uint8_t* input, size_t available, int32_t* matchLength);
 
 // The look-ahead parse plans the bytes ahead as a whole: the cheapest coding
 // in bits (a literal 9, an index code 1 + codeWidth) of the input up to a
@@ -49,6 +49,40 @@ const int32_t PLAN_GROWTH_PER_BYTE = 8;
 // A power of two above PLAN_MAX_AHEAD + MAX_STRING_LENGTH.
 const int32_t PLAN_RING = 256;
 
+// The prices the plan weighs a code's effect on the dictionary by. A whole
+// match of L bytes costs growthBonus + L * growthPerByte less (the rule
+// above). A code of L bytes costs futureBonus less when its string and the
+// byte after it, which the next step makes an entry of unless it has one,
+// start again within FUTURE_REACH bytes: that entry is likely named soon.
+// The plan finds such recurrences only when asked at its reset.
+struct ParsePrices {
+    int32_t growthBonus;
+    int32_t growthPerByte;
+    int32_t futureBonus;
+};
+const ParsePrices DEFAULT_PRICES = {PLAN_GROWTH_BONUS, PLAN_GROWTH_PER_BYTE, 0};
+
+// How far ahead a string may start again to earn the future bonus, and how
+// many of its later starts are looked at.
+const int32_t FUTURE_REACH = 4096;
+const int32_t FUTURE_CHAIN = 24;
+const int32_t FUTURE_HASH_BITS = 15;
+
+// FindRecurrences's tables, kept between calls.
+struct RecurrenceScratch {
+    int32_t head[1 << FUTURE_HASH_BITS];
+    std::vector<int32_t> next;
+};
+
+// For each of the first count positions of input (available bytes in view,
+// count <= available): the longest string there that starts again within
+// FUTURE_REACH bytes after it, at most MAX_STRING_LENGTH + 1 bytes and in
+// view, into lengths; 0 where none of three bytes or more does. Exact for
+// the positions with FUTURE_REACH + MAX_STRING_LENGTH + 1 bytes in view
+// after them; the others see only what is in view.
+void FindRecurrences(const uint8_t* input, size_t available, size_t count, uint8_t* lengths,
+                     RecurrenceScratch* scratch);
+
 // The plan of the look-ahead parse, by input position modulo PLAN_RING.
 // For every position in [front, horizon): the longest trie match there
 // (depth, its entry terminal), counting every string entry, nameable now or
@@ -69,10 +103,28 @@ struct ParsePlan {
     int32_t stale[PLAN_RING];           // by distance from front
     int16_t endingAt[DICTIONARY_SIZE];  // positions in [front, horizon) whose match ends at the entry
     bool newChild[DICTIONARY_SIZE];     // scratch: entries a step gave a string
+    ParsePrices prices;
+    // The recurrence lengths (FindRecurrences) of the positions in
+    // [recurrencesFirst, recurrencesEnd), none when null; and by slot, those
+    // of the positions in [front, horizon), 0 for a position that entered
+    // the plan without one.
+    const uint8_t* recurrences;
+    uint64_t recurrencesFirst;
+    uint64_t recurrencesEnd;
+    int32_t future[PLAN_RING];
 };
 
-// An empty plan, for the start of a file.
-void ResetParsePlan(ParsePlan* plan);
+// An empty plan with the given prices and no recurrence lengths, for the
+// start of a file.
+void ResetParsePlan(ParsePlan* plan, const ParsePrices& prices = DEFAULT_PRICES);
+
+// New prices from the next code on: every cost is worked out again.
+void SetParsePrices(ParsePlan* plan, const ParsePrices& prices);
+
+// The recurrence lengths of the input positions from first to end, kept by
+// the caller while the plan may read them: positions entering the plan
+// from now on take theirs from there (others 0), for the future bonus.
+void SetParseRecurrences(ParsePlan* plan, const uint8_t* lengths, uint64_t first, uint64_t end);
 
 // The entry the look-ahead parse writes at the front of input: available
 // bytes, at least 1, which are all the rest of the input or at least

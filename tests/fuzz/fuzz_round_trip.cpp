@@ -1,8 +1,8 @@
 // Any bytes through the encoder and back, by streams: the decoder must give
 // exactly the input, and the compressed bytes must say its length. The first
-// byte chooses the parse (its low bit: 0 plans ahead, as create does by
-// default; 1 is --fast's greedy parse), the rest is the input, so that the
-// fuzzer can try the same bytes under both.
+// byte chooses the parse (modulo 3: 0 plans ahead, as create does by
+// default; 1 is --fast's greedy parse; 2 is --best), the rest is the input,
+// so that the fuzzer can try the same bytes under each.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace fuzz_support;
     if (size == 0) return 0;
-    const ParseMode mode = (data[0] & 1) != 0 ? PARSE_GREEDY : PARSE_LOOKAHEAD;
+    const ParseMode modes[] = {PARSE_LOOKAHEAD, PARSE_GREEDY, PARSE_BEST};
+    const ParseMode mode = modes[data[0] % 3];
     ++data;
     --size;
     FILE* plain = OpenInputStream(data, size);

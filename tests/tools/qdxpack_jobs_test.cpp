@@ -89,6 +89,29 @@ TEST_F(QdxpackJobs, EveryNumberOfJobsGivesTheSamePack)
     EXPECT_TRUE(ReadBytes(Join(scratch / "out", "empty.bin")).empty());
 }
 
+// The best parse's blocks and price sets are a file's own: every N gives
+// the same, smaller pack. A smaller tree, as the best parse is slow.
+TEST_F(QdxpackJobs, TheBestParseGivesTheSamePackForEveryNumberOfJobs)
+{
+    const std::string tree = scratch / "tree";
+    MakeFolders(Join(tree, "data"));
+    WriteBytes(Join(tree, "Installer.exe"), MixedBytes(70000, 1));
+    WriteBytes(Join(tree, "empty.bin"), Bytes());
+    WriteBytes(Join(tree, "data/middle.bin"), MixedBytes(300000, 3));
+    for (int i = 0; i < 6; ++i) {
+        WriteBytes(Join(tree, "data/small" + std::to_string(i) + ".txt"), MixedBytes(100 + 4997 * i, 10 + i));
+    }
+    ASSERT_EQ(0, Qdxpack({"create", "-q", "tree", "default.qdx"})) << said;
+    ASSERT_EQ(0, Qdxpack({"create", "-q", "--best", "-j", "1", "tree", "best1.qdx"})) << said;
+    ASSERT_EQ(0, Qdxpack({"create", "-q", "--best", "-j", "2", "tree", "best2.qdx"})) << said;
+    const Bytes best = ReadBytes(scratch / "best1.qdx");
+    EXPECT_TRUE(ReadBytes(scratch / "best2.qdx") == best) << "the pack differs from the one of -j 1";
+    EXPECT_LT(best.size(), ReadBytes(scratch / "default.qdx").size());
+    ASSERT_EQ(0, Qdxpack({"extract", "best2.qdx", "out"})) << said;
+    EXPECT_TRUE(ReadBytes(Join(scratch / "out", "data/middle.bin")) == MixedBytes(300000, 3));
+    EXPECT_TRUE(ReadBytes(Join(scratch / "out", "data/small5.txt")) == MixedBytes(100 + 4997 * 5, 15));
+}
+
 // A worker that fails stops the run as a sequential failure does: the file
 // is named with the reason, and an older pack stays as it was. Here the
 // workers find no temporary folder for their scratch files.

@@ -473,8 +473,9 @@ TEST_F(QdxpackPack, ErrorsNameTheFileAndExitNonZero)
     EXPECT_FALSE(Exists(scratch / "p.qdx"));
     EXPECT_EQ(2, Qdxpack({"create", "only_one"}));
     EXPECT_EQ(0, Qdxpack({"create", "--help"}));
-    EXPECT_NE(std::string::npos,
-              said.find("usage: qdxpack create [--fast] [-j N] [--codepage N] [--exclude PATTERN]... DIR PACK"))
+    EXPECT_NE(
+        std::string::npos,
+        said.find("usage: qdxpack create [--fast | --best] [-j N] [--codepage N] [--exclude PATTERN]... DIR PACK"))
         << said;
 }
 

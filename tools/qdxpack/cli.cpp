@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "pack_tool.h"
 
-Options options = {false, false, false, false, 0, {}, "", ""};
+Options options = {PARSE_LOOKAHEAD, false, false, false, 0, {}, "", ""};
 
 void ReportFileError(const char* file, const char* problem)
 {

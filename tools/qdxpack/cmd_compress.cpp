@@ -24,7 +24,9 @@ const char COMPRESS_HELP[] =
     "Each code is the first of the cheapest coding, in bits, of the next 64 to\n"
     "128 bytes with the strings the dictionary holds (a code that takes the\n"
     "whole longest match counting a few bits less); --fast takes the longest\n"
-    "string it can name instead, which is quicker and a few percent larger.\n";
+    "string it can name instead, which is quicker and a few percent larger;\n"
+    "--best plans every 16 KB of IN at eight sets of prices and keeps the one\n"
+    "that codes it smallest: a little smaller, about eight times slower.\n";
 
 namespace {
 
@@ -133,8 +135,7 @@ int RunCompress(const char* command, int operandCount, char** operands)
     Progress progress("compress", 1, inputSize);
     encoder->progressContext = &progress;
     encoder->progress = [](void* context, uint64_t read) { static_cast<Progress*>(context)->Within(read); };
-    const int compressed = CompressStreamOfSize(encoder, source, inputSize, output.stream, &stored,
-                                                options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
+    const int compressed = CompressStreamOfSize(encoder, source, inputSize, output.stream, &stored, options.parse);
     const CompressFailure failure = encoder->failure;
     DeleteEncoder(encoder);
     if (source != held.stream()) fclose(source);

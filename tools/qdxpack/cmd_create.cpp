@@ -51,7 +51,9 @@ const char CREATE_HELP[] =
     "PACK, or one that is no regular file, is refused. On a terminal a progress\n"
     "line shows the files and bytes done; on success one summary line follows\n"
     "(-q leaves both out). --fast compresses with the greedy parse: quicker, a\n"
-    "few percent larger. -j N compresses N files at once, by default one per\n"
+    "few percent larger; --best tries eight plans on every 16 KB of each\n"
+    "file and keeps the smallest: a little smaller, about eight times slower. -j N compresses N files at once, by "
+    "default one per\n"
     "processor, the largest first; the pack is the same for every N.\n";
 
 namespace {
@@ -242,8 +244,8 @@ struct PackTotals {
 struct Compressed {
     bool done;
     bool ok;
-    uint64_t size;     // bytes read
-    uint64_t stored;   // bytes of its compressed file
+    uint64_t size;      // bytes read
+    uint64_t stored;    // bytes of its compressed file
     std::string about;  // the file a problem is about
     std::string problem;
     std::unique_ptr<ScratchFile> scratch;  // where a worker put it
@@ -270,8 +272,7 @@ void CompressOne(Encoder* encoder, const char* packName, const TreeEntry* file, 
     uint64_t stored = 0;
     // The size read from the open file goes first; a file that grows or
     // shrinks while it is read is refused, not packed with other bytes.
-    const int compressed =
-        CompressStreamOfSize(encoder, source, size, out, &stored, options.fast ? PARSE_GREEDY : PARSE_LOOKAHEAD);
+    const int compressed = CompressStreamOfSize(encoder, source, size, out, &stored, options.parse);
     fclose(source);
     if (!compressed) {
         char text[200];

@@ -52,10 +52,12 @@ extern const char EXTRACT_HELP[];
 #include <string>
 #include <vector>
 
+#include "encoder/encoder.h"
+
 // The options of the command line, as the commands read them. Each option
 // is taken only by the commands it names in the option table (main.cpp).
 struct Options {
-    bool fast;                          // --fast: the greedy parse, quicker and a little larger
+    ParseMode parse;                    // --fast: greedy, quicker; --best: smaller, slower
     bool quiet;                         // -q: no progress and no summary line
     bool json;                          // --json: list for scripts
     bool force;                         // --force: into a folder that holds something

@@ -12,9 +12,9 @@ namespace {
 
 // Every command of the tool; a new command is a row here and a file of its own.
 const Command COMMANDS[] = {
-    {"compress", "[--fast] IN OUT", "write IN in the compressed format as OUT", RunCompress, COMPRESS_HELP},
+    {"compress", "[--fast | --best] IN OUT", "write IN in the compressed format as OUT", RunCompress, COMPRESS_HELP},
     {"decompress", "IN OUT", "decode the compressed file IN into OUT", RunDecompress, DECOMPRESS_HELP},
-    {"create", "[--fast] [-j N] [--codepage N] [--exclude PATTERN]... DIR PACK",
+    {"create", "[--fast | --best] [-j N] [--codepage N] [--exclude PATTERN]... DIR PACK",
      "pack the folder tree DIR into PACK for the launcher", RunCreate, CREATE_HELP},
     {"ship", "[--splash PICTURE.bmp] [--launcher setup.exe] [--force] [create's options] PAYLOAD OUTDIR",
      "make OUTDIR a launcher folder ready to ship", RunShip, SHIP_HELP},
@@ -92,6 +92,7 @@ struct OptionRow {
 };
 const OptionRow OPTIONS[] = {
     {"--fast", false, "compress create ship"},
+    {"--best", false, "compress create ship"},
     {"-q", false, "*"},
     {"--json", false, "list"},
     {"--force", false, "extract ship"},
@@ -116,8 +117,12 @@ bool Takes(const OptionRow& option, const char* command)
 // Stores one option's value; a usage error when it is not one.
 int StoreOption(const char* command, const char* name, const char* value)
 {
-    if (strcmp(name, "--fast") == 0) {
-        options.fast = true;
+    if (strcmp(name, "--fast") == 0 || strcmp(name, "--best") == 0) {
+        const ParseMode mode = name[2] == 'f' ? PARSE_GREEDY : PARSE_BEST;
+        if (options.parse != PARSE_LOOKAHEAD && options.parse != mode) {
+            return ReportUsageError(command, "--fast and --best exclude each other");
+        }
+        options.parse = mode;
     } else if (strcmp(name, "-q") == 0) {
         options.quiet = true;
     } else if (strcmp(name, "--json") == 0) {

@@ -12,6 +12,7 @@
 #include "decoder/code_step.h"
 #include "decoder/dictionary.h"
 #include "encoder/parse.h"
+#include "unit/decoder/codec_test_support.h"
 
 namespace {
 
@@ -228,20 +229,47 @@ int ChildCount(int32_t entry)
     return count;
 }
 
-TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
+// How a plan is priced while a test drives it: the price sets it goes
+// through, each for `codesEach` codes, and whether it has recurrence
+// lengths for the whole input.
+struct PricingCase {
+    const char* name;
+    std::vector<ParsePrices> prices;
+    int codesEach;
+    bool recurrences;
+};
+
+void PrintTo(const PricingCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class PlanPricing : public ::testing::TestWithParam<PricingCase> {};
+
+TEST_P(PlanPricing, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
+{
+    const PricingCase& c = GetParam();
     const std::vector<uint8_t> input = MixedInput(120000, 5u);
     dictionary.keepChildNumbers = true;
     ResetDictionary(&dictionary);
     CodeStep& step = codec.step;
     ResetCodeStep(&step);
     static ParsePlan plan;
-    ResetParsePlan(&plan);
+    ResetParsePlan(&plan, c.prices[0]);
+    static RecurrenceScratch scratch;
+    std::vector<uint8_t> recurrences(input.size(), 0);
+    if (c.recurrences) {
+        FindRecurrences(input.data(), input.size(), input.size(), recurrences.data(), &scratch);
+        SetParseRecurrences(&plan, recurrences.data(), 0, input.size());
+    }
     size_t position = 0;
     int stepsWithStaleMatches = 0;
     int codes = 0;
+    int codesWithBonuses = 0;  // codes whose plan took a recurrence bonus anywhere
     bool reused = false;
     while (position < input.size()) {
+        const ParsePrices& prices = c.prices[static_cast<size_t>(codes / c.codesEach) % c.prices.size()];
+        if (codes % c.codesEach == 0) SetParsePrices(&plan, prices);
         ApplyWidthRule(&dictionary, &step);
         const uint8_t* here = input.data() + position;
         const size_t available = input.size() - position;
@@ -256,6 +284,7 @@ TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
         // Every kept match as a fresh walk finds it, every cost as a fresh
         // plan to the same horizon works it out.
         const size_t span = static_cast<size_t>(plan.horizon - position);
+        bool bonusAhead = false;
         std::vector<int32_t> cost(span + MAX_STRING_LENGTH + 1);
         for (size_t j = span; j < cost.size(); ++j) {
             cost[j] = PLAN_TAIL_COST * static_cast<int32_t>(span + MAX_STRING_LENGTH - j);
@@ -266,9 +295,12 @@ TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
             const int32_t depth = FreshDepth(here + j, available - j, &terminal);
             ASSERT_EQ(plan.depth[slot], depth) << "match at " << position + j << ", code at " << position;
             ASSERT_EQ(plan.terminal[slot], terminal) << "match at " << position + j;
-            int32_t best = 9 * BIT_COST + cost[j + 1] - (depth == 1 ? PLAN_GROWTH_BONUS + PLAN_GROWTH_PER_BYTE : 0);
+            const int32_t growth = prices.growthBonus + prices.growthPerByte * depth;
+            const int32_t recurs = recurrences[position + j];
+            int32_t best = 9 * BIT_COST + cost[j + 1] - (depth == 1 ? growth : 0);
             for (int32_t l = 2; l <= depth; ++l) {
-                const int32_t bonus = l == depth ? PLAN_GROWTH_BONUS + PLAN_GROWTH_PER_BYTE * l : 0;
+                const int32_t bonus = (l == depth ? growth : 0) + (recurs > l ? prices.futureBonus : 0);
+                bonusAhead = bonusAhead || (recurs > l && prices.futureBonus != 0);
                 best = std::min(best, (1 + step.codeWidth) * BIT_COST + cost[j + static_cast<size_t>(l)] - bonus);
             }
             cost[j] = best;
@@ -277,6 +309,7 @@ TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
             }
         }
 
+        codesWithBonuses += bonusAhead ? 1 : 0;
         NoteStepStart(&plan, &codec);
         const int32_t parent = step.prevCode;
         const int childrenBefore = parent == NO_ENTRY ? 0 : ChildCount(parent);
@@ -294,8 +327,94 @@ TEST(PlannedMatch, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
     EXPECT_TRUE(reused);
     // The kept matches were put right, not merely never changed.
     EXPECT_GT(stepsWithStaleMatches, codes / 20);
-    printf("%d codes, %d steps changed matches ahead\n", codes, stepsWithStaleMatches);
+    if (c.recurrences) {
+        EXPECT_GT(codesWithBonuses, codes / 2);
+    }
+    printf("%s: %d codes, %d steps changed matches ahead, %d with a recurrence bonus ahead\n", c.name, codes,
+           stepsWithStaleMatches, codesWithBonuses);
     ResetDictionary(&dictionary);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Prices, PlanPricing, ::testing::Values(
+    PricingCase{"default", {DEFAULT_PRICES}, 1, false},
+    PricingCase{"changing_with_recurrences", {{44, 8, 8}, {0, 0, 16}, DEFAULT_PRICES, {24, 4, 40}}, 37, true}),
+    codec_testing::CaseName<PricingCase>);
+// clang-format on
+
+// The longest recurrence at i, by trying every later start in reach.
+int32_t RecurrenceByEveryStart(const std::vector<uint8_t>& input, size_t i)
+{
+    int32_t best = 0;
+    for (size_t q = i + 1; q < input.size() && q - i <= static_cast<size_t>(FUTURE_REACH); ++q) {
+        int32_t n = 0;
+        while (n <= MAX_STRING_LENGTH && q + static_cast<size_t>(n) < input.size() && input[i + n] == input[q + n]) {
+            ++n;
+        }
+        best = std::max(best, n);
+        if (best > MAX_STRING_LENGTH) break;
+    }
+    return best >= 3 ? best : 0;
+}
+
+struct RecurrenceCase {
+    const char* name;
+    std::vector<uint8_t> input;
+    bool chainsShort;  // few starts hash alike: every length is exact
+};
+
+TEST(FindRecurrences, GivesTheLongestStringThatStartsAgainInReach)
+{
+    std::mt19937 generator(99u);
+    std::vector<uint8_t> noise(20000);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(generator());
+    // Noise with copies of earlier stretches at distances in and out of reach.
+    std::vector<uint8_t> copies = noise;
+    for (size_t at = 6000; at + 200 < copies.size(); at += 997) {
+        const size_t distance = 50 + (at * 7) % 6000;
+        const size_t length = 3 + at % 140;
+        std::copy(copies.begin() + static_cast<long>(at - distance),
+                  copies.begin() + static_cast<long>(at - distance + length), copies.begin() + static_cast<long>(at));
+    }
+    const RecurrenceCase cases[] = {
+        {"noise_with_copies", copies, true},
+        {"mixed_text_runs_noise", MixedInput(10000, 7u), false},
+        {"one_byte_run", std::vector<uint8_t>(9000, 0x55), false},
+    };
+    static RecurrenceScratch scratch;
+    for (const RecurrenceCase& c : cases) {
+        // The last positions see only what is in view, as the reference does.
+        const size_t count = c.input.size() - 1000;
+        std::vector<uint8_t> lengths(count, 0xEE);
+        FindRecurrences(c.input.data(), c.input.size(), count, lengths.data(), &scratch);
+        int exact = 0;
+        int found = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t truth = RecurrenceByEveryStart(c.input, i);
+            const int32_t got = lengths[i];
+            ASSERT_LE(got, truth) << c.name << " at " << i;
+            if (got > 0) {
+                // A recurrence it reports is one: the string starts again in reach.
+                ASSERT_GE(got, 3) << c.name << " at " << i;
+                bool again = false;
+                for (size_t q = i + 1; !again && q <= i + static_cast<size_t>(FUTURE_REACH); ++q) {
+                    again =
+                        std::equal(c.input.begin() + static_cast<long>(i), c.input.begin() + static_cast<long>(i) + got,
+                                   c.input.begin() + static_cast<long>(q));
+                }
+                ASSERT_TRUE(again) << c.name << " at " << i;
+                found += 1;
+            }
+            if (c.chainsShort) {
+                ASSERT_EQ(got, truth) << c.name << " at " << i;
+            }
+            exact += got == truth ? 1 : 0;
+        }
+        printf("%s: %zu positions, %d with a recurrence, %d exact\n", c.name, count, found, exact);
+        EXPECT_GT(found, 0) << c.name;
+        // Where many starts hash alike only the nearest FUTURE_CHAIN are tried.
+        EXPECT_GT(exact, static_cast<int>(count / 2)) << c.name;
+    }
 }
 
 }  // namespace

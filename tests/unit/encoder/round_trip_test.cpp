@@ -113,6 +113,13 @@ std::vector<RoundTripCase> RoundTripCases()
     };
 }
 
+const size_t BEST_INPUT_LIMIT = 2u << 20;
+
+const char* ParseName(ParseMode mode)
+{
+    return mode == PARSE_GREEDY ? "greedy" : mode == PARSE_LOOKAHEAD ? "look-ahead" : "best";
+}
+
 void PrintTo(const RoundTripCase& c, std::ostream* out)
 {
     *out << c.name;
@@ -125,13 +132,15 @@ TEST_P(RoundTripTest, DecoderGivesBackTheInput)
     const RoundTripCase& c = GetParam();
     ScratchFolder scratch("roundtrip");
     const Bytes input = c.make();
-    // Both parses write what the decoder reads; greedy is also checked code
+    // Every parse writes what the decoder reads; greedy is also checked code
     // by code against the longest nameable match.
-    for (const ParseMode mode : {PARSE_GREEDY, PARSE_LOOKAHEAD}) {
+    for (const ParseMode mode : {PARSE_GREEDY, PARSE_LOOKAHEAD, PARSE_BEST}) {
+        // The best parse is eight look-ahead parses: the smaller inputs do
+        // (its own tests take the first megabyte of the program).
+        if (mode == PARSE_BEST && input.size() > BEST_INPUT_LIMIT) continue;
         const bool checkGreedy = c.checkGreedy && mode == PARSE_GREEDY;
-        printf("round trip %s, %s parse (seeds fixed in the case table)\n", c.name,
-               mode == PARSE_GREEDY ? "greedy" : "look-ahead");
-        SCOPED_TRACE(mode == PARSE_GREEDY ? "greedy parse" : "look-ahead parse");
+        printf("round trip %s, %s parse (seeds fixed in the case table)\n", c.name, ParseName(mode));
+        SCOPED_TRACE(ParseName(mode));
         const Bytes compressed = CompressBytes(scratch, input, mode);
         ASSERT_GE(compressed.size(), 4u);
         const uint32_t field = static_cast<uint32_t>(compressed[0]) | (static_cast<uint32_t>(compressed[1]) << 8) |
@@ -197,6 +206,32 @@ TEST(LookAheadParse, IsSmallerThanGreedyOnTextAndPrograms)
         // The planned parse's aim: at least 5% smaller than greedy.
         EXPECT_LT(lookAhead, greedy) << c.name;
         EXPECT_LE(lookAhead * 100, greedy * 95) << c.name;
+    }
+}
+
+// The best parse tries the default's prices on every block among others
+// and keeps the cheapest coding of each: smaller on these inputs, most on
+// text, where the default's growth bonus costs most.
+TEST(BestParse, IsSmallerThanTheDefault)
+{
+    const SmallerCase cases[] = {
+        {"text", [] { return Text(300000, 11u); }},
+        {"repeated_blocks", [] { return RepeatedBlocks(600000, 777u); }},
+        {"own_program_first_megabyte",
+         [] {
+             Bytes p = OwnProgram();
+             p.resize(std::min(p.size(), size_t(1) << 20));
+             return p;
+         }},
+    };
+    ScratchFolder scratch("roundtrip");
+    for (const SmallerCase& c : cases) {
+        const Bytes input = c.make();
+        const size_t lookAhead = CompressBytes(scratch, input, PARSE_LOOKAHEAD).size();
+        const size_t best = CompressBytes(scratch, input, PARSE_BEST).size();
+        printf("%s: look-ahead %zu bytes, best %zu bytes (%.2f%% smaller)\n", c.name, lookAhead, best,
+               100.0 - 100.0 * static_cast<double>(best) / static_cast<double>(lookAhead));
+        EXPECT_LT(best, lookAhead) << c.name;
     }
 }
 
@@ -282,9 +317,8 @@ TEST(CompressStreamOfSize, WritesTheSameBytesIntoAPipeAndRefusesAnotherSize)
     }
     source = fopen((scratch / "in.bin").c_str(), "rb");
     FILE* destination = fopen((scratch / "out.qz").c_str(), "wb");
-    EXPECT_EQ(CompressStreamOfSize(encoder.get(), source, MAX_UNCOMPRESSED_SIZE + 1, destination, nullptr,
-                                   PARSE_GREEDY),
-              0);
+    EXPECT_EQ(
+        CompressStreamOfSize(encoder.get(), source, MAX_UNCOMPRESSED_SIZE + 1, destination, nullptr, PARSE_GREEDY), 0);
     EXPECT_EQ(encoder->failure.kind, COMPRESS_TOO_LARGE);
     fclose(destination);
     fclose(source);
