@@ -51,9 +51,10 @@ const int32_t PLAN_RING = 256;
 
 // The prices the plan weighs a code's effect on the dictionary by. A whole
 // match of L bytes costs growthBonus + L * growthPerByte less (the rule
-// above). A code of L bytes costs futureBonus less when its string and the
-// byte after it, which the next step makes an entry of unless it has one,
-// start again within FUTURE_REACH bytes: that entry is likely named soon.
+// above). An index code of L bytes costs futureBonus less when its string
+// and the byte after it, which the next step makes an entry of unless it
+// has one, start again within FUTURE_REACH bytes: that entry is likely
+// named soon.
 // The plan finds such recurrences only when asked at its reset.
 struct ParsePrices {
     int32_t growthBonus;
