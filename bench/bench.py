@@ -259,6 +259,7 @@ def main():
 
     results = {"corpus_bytes": corpus_bytes, "tar_bytes": os.path.getsize(tar_file), "runs": runs}
     fast = has_option(qdx, "create", "--fast")
+    best = has_option(qdx, "create", "--best")
 
     # Packing (also makes the files every later step reads).
     print("bench: packing", flush=True)
@@ -271,6 +272,9 @@ def main():
         pack["qdx_create_j2"] = timed([qdx, "create", "-j", "2", corpus, at("corpus_j2.qdx")], runs)
     if fast:
         pack["qdx_create_fast"] = timed([qdx, "create", "--fast", corpus, at("corpus_fast.qdx")], runs)
+    if best:
+        # Eight plans of every block: about a minute of CPU, so packed once, on one core.
+        pack["qdx_create_best"] = timed([qdx, "create", "--best", "-j", "1", corpus, at("corpus_best.qdx")], 1)
     pack["qdx_compress"] = timed([qdx, "compress", tar_file, at("corpus.tar.qz")], runs)
     pack["gzip_9"] = timed(["gzip", "-9", "-c", tar_file], runs, stdout=at("corpus.tar.gz"))
     pack["compress"] = timed(["compress", "-c", tar_file], runs, stdout=at("corpus.tar.Z"))
@@ -293,6 +297,8 @@ def main():
     }
     if fast:
         sizes["qdx_pack_fast"] = os.path.getsize(at("corpus_fast.qdx"))
+    if best:
+        sizes["qdx_pack_best"] = os.path.getsize(at("corpus_best.qdx"))
     results["sizes"] = sizes
 
     # Decoding one file; each output is checked against the tar first.
@@ -330,6 +336,10 @@ def main():
         fresh(dest)()
         run([qdx, "extract", at("corpus_fast.qdx"), dest])
         checks["qdx_extract_fast"] = same_tree(dest, corpus)
+    if best:
+        fresh(dest)()
+        run([qdx, "extract", at("corpus_best.qdx"), dest])
+        checks["qdx_extract_best"] = same_tree(dest, corpus)
     fresh(dest)()
     run(["tar", "-xzf", at("corpus.tgz"), "-C", dest])
     checks["tar_xzf"] = same_tree(dest, corpus)
@@ -429,6 +439,9 @@ def format_table(r, fast):
                       p["qdx_create_j1"]["peak_kib"], p["qdx_create_j2"]["peak_kib"]))
     if fast:
         row("qdxpack create --fast", p["qdx_create_fast"], size=mb)
+    if "qdx_create_best" in p:
+        row("qdxpack create --best -j 1", p["qdx_create_best"], size=mb)
+        lines.append("  %-30s peak memory %d KiB" % ("create --best -j 1", p["qdx_create_best"]["peak_kib"]))
     row("qdxpack compress (tar)", p["qdx_compress"], size=tar_mb)
     against("create / gzip -9", p["qdx_create"], p["gzip_9"])
     against("create / compress", p["qdx_create"], p["compress"])
@@ -437,13 +450,15 @@ def format_table(r, fast):
     for label, key in (("gzip -9 (tar)", "gzip_9"), ("tar.gz -9", "tar_gz"), ("compress (tar)", "compress"),
                        ("xz -9 (tar)", "xz_9"), ("zstd -19 (tar)", "zstd_19"),
                        ("qdxpack compress (tar)", "qdx_compress"), ("qdxpack pack", "qdx_pack"),
-                       ("qdxpack pack --fast", "qdx_pack_fast")):
+                       ("qdxpack pack --fast", "qdx_pack_fast"), ("qdxpack pack --best", "qdx_pack_best")):
         if key in s:
             lines.append("  %-30s %12d bytes %6.2f%% of input" % (label, s[key], 100.0 * s[key] / r["corpus_bytes"]))
     lines.append("  pack against gzip -9: x%.3f, against compress: x%.3f" %
                  (ratio(s["qdx_pack"], s["gzip_9"]), ratio(s["qdx_pack"], s["compress"])))
     if "qdx_pack_fast" in s:
         lines.append("  pack against --fast (greedy): %.2f%% smaller" % (100.0 * (1 - ratio(s["qdx_pack"], s["qdx_pack_fast"]))))
+    if "qdx_pack_best" in s:
+        lines.append("  --best against the default: %.2f%% smaller" % (100.0 * (1 - ratio(s["qdx_pack_best"], s["qdx_pack"]))))
     m = r["memory_kib"]
     lines.append("memory (peak resident)")
     lines.append("  qdxpack extract, corpus       %8d KiB  (pack %d bytes)" % (m["extract"], m["pack_bytes"]))
@@ -534,14 +549,21 @@ def targets(r):
                                                                        "met" if speed >= DEFAULT_SPEED else "MISSED"))
         jobs = ratio(p["qdx_create_j2"]["wall"], p["qdx_create_j1"]["wall"])
         line("create -j 2 wall over -j 1", jobs, JOBS_TARGET, jobs <= JOBS_TARGET)
-    if "qdx_pack_best" in s:
+    if "qdx_pack_best" in s and "qdx_pack_fast" in s:
         best = ratio(s["qdx_pack_best"], s["qdx_pack_fast"])
         line("--best pack over --fast", best, BEST_TARGET, best <= BEST_TARGET)
+        if best > BEST_TARGET:
+            lines.append("    why: the dictionary forgets: each code adds one or two entries, most are reused before "
+                         "they are named, so it reaches back about 5 KB and no parse finds much more to name; "
+                         "--best is %.2f%% below the default, which is %.3f of --fast. README, "
+                         "'Where decoding goes, and how small a pack can get'" %
+                         (100.0 * (1 - ratio(s["qdx_pack_best"], s["qdx_pack"])),
+                          ratio(s["qdx_pack"], s["qdx_pack_fast"])))
+        speed = mb / p["qdx_create_best"]["cpu"]
+        lines.append("  %-44s %8.2f MB/s  target >= %.2f MB/s  %s" % ("--best create, per core", speed, BEST_SPEED,
+                                                                       "met" if speed >= BEST_SPEED else "MISSED"))
     else:
-        lines.append("  %-44s not built  target <= %.2f at >= %.1f MB/s per core  MISSED" %
-                     ("--best pack over --fast", BEST_TARGET, BEST_SPEED))
-        lines.append("    why: every parse tried came within about 1% of the default (0.94 of --fast); "
-                     "README, 'Where decoding goes, and how small a pack can get'")
+        lines.append("  %-44s not measured (this qdxpack has no --best or --fast)" % "--best pack over --fast")
     return lines
 
 
@@ -563,6 +585,8 @@ def draw_chart(r, path):
         ("pack size / compress", ratio(s["qdx_pack"], s["compress"])),
         ("pack size / gzip -9", ratio(s["qdx_pack"], s["gzip_9"])),
     ]
+    if "qdx_pack_best" in s and "qdx_pack_fast" in s:
+        bars.append(("--best size / --fast", ratio(s["qdx_pack_best"], s["qdx_pack_fast"])))
     fig, axis = plt.subplots(figsize=(8, 4.5))
     labels = [b[0] for b in bars][::-1]
     values = [b[1] for b in bars][::-1]
@@ -572,6 +596,7 @@ def draw_chart(r, path):
         axis.text(v, y, " %.2f" % v, va="center")
     axis.axvline(1.0, color="black", linewidth=0.8)
     axis.axvline(DECODE_TARGET, color="#c04040", linewidth=0.8, linestyle="--", label="decode target %.1f" % DECODE_TARGET)
+    axis.axvline(BEST_TARGET, color="#40a040", linewidth=0.8, linestyle=":", label="--best size target %.2f" % BEST_TARGET)
     axis.set_xlabel("qdxpack over the peer (CPU time, or bytes); below 1 is better")
     axis.set_title("qdxpack against gzip and compress, %.0f MB corpus" % (r["corpus_bytes"] / 1e6))
     axis.legend(loc="lower right")
