@@ -189,7 +189,12 @@ struct SmallerCase {
     std::function<Bytes()> make;
 };
 
-TEST(LookAheadParse, IsSmallerThanGreedyOnTextAndPrograms)
+// Each slower parse is smaller: the look-ahead parse than greedy, and the
+// best parse, which tries the default's prices on every block among others
+// and keeps the cheapest coding of each, than the look-ahead parse (on the
+// first megabyte: it is eight look-ahead parses). It gains most on text,
+// where the default's growth bonus costs most.
+TEST(Parses, EachSlowerParseIsSmaller)
 {
     const SmallerCase cases[] = {
         {"text", [] { return Text(300000, 11u); }},
@@ -206,32 +211,15 @@ TEST(LookAheadParse, IsSmallerThanGreedyOnTextAndPrograms)
         // The planned parse's aim: at least 5% smaller than greedy.
         EXPECT_LT(lookAhead, greedy) << c.name;
         EXPECT_LE(lookAhead * 100, greedy * 95) << c.name;
-    }
-}
 
-// The best parse tries the default's prices on every block among others
-// and keeps the cheapest coding of each: smaller on these inputs, most on
-// text, where the default's growth bonus costs most.
-TEST(BestParse, IsSmallerThanTheDefault)
-{
-    const SmallerCase cases[] = {
-        {"text", [] { return Text(300000, 11u); }},
-        {"repeated_blocks", [] { return RepeatedBlocks(600000, 777u); }},
-        {"own_program_first_megabyte",
-         [] {
-             Bytes p = OwnProgram();
-             p.resize(std::min(p.size(), size_t(1) << 20));
-             return p;
-         }},
-    };
-    ScratchFolder scratch("roundtrip");
-    for (const SmallerCase& c : cases) {
-        const Bytes input = c.make();
-        const size_t lookAhead = CompressBytes(scratch, input, PARSE_LOOKAHEAD).size();
-        const size_t best = CompressBytes(scratch, input, PARSE_BEST).size();
-        printf("%s: look-ahead %zu bytes, best %zu bytes (%.2f%% smaller)\n", c.name, lookAhead, best,
-               100.0 - 100.0 * static_cast<double>(best) / static_cast<double>(lookAhead));
-        EXPECT_LT(best, lookAhead) << c.name;
+        const Bytes head(input.begin(),
+                         input.begin() + static_cast<long>(std::min(input.size(), BEST_INPUT_LIMIT / 2)));
+        const size_t headLookAhead =
+            head.size() == input.size() ? lookAhead : CompressBytes(scratch, head, PARSE_LOOKAHEAD).size();
+        const size_t best = CompressBytes(scratch, head, PARSE_BEST).size();
+        printf("%s, first %zu bytes: look-ahead %zu bytes, best %zu bytes (%.2f%% smaller)\n", c.name, head.size(),
+               headLookAhead, best, 100.0 - 100.0 * static_cast<double>(best) / static_cast<double>(headLookAhead));
+        EXPECT_LT(best, headLookAhead) << c.name;
     }
 }
 
