@@ -203,11 +203,12 @@ size_t PlanBlock(ParseTrial* t, const uint8_t* data, size_t available, size_t wa
 
 // The best parse's block of want bytes at the front of data (available in
 // view: all the rest of the input, or at least want + BEST_LOOK_AHEAD):
-// codes it (as PlanBlock) at each price set from trials[*current], writes
-// the codes of the one whose bits, less PLAN_TAIL_COST for every byte coded
-// past the others, are fewest, and makes its state the current one.
-// Returns the bytes coded; 0 when a code was out of step.
-size_t WriteBestBlock(BestParse* parse, int* current, const uint8_t* data, size_t available, size_t want,
+// codes it (as PlanBlock) at each price set from trials[*current], or from
+// a reset state at the start of an input, writes the codes of the one whose
+// bits, less PLAN_TAIL_COST for every byte coded past the others, are
+// fewest, and makes its state the current one. Returns the bytes coded; 0
+// when a code was out of step.
+size_t WriteBestBlock(BestParse* parse, int* current, bool atStart, const uint8_t* data, size_t available, size_t want,
                       BitWriter* bits)
 {
     ParseTrial* const trials = parse->trials;
@@ -216,8 +217,7 @@ size_t WriteBestBlock(BestParse* parse, int* current, const uint8_t* data, size_
     if (count > available) count = available;
     parse->recurrences.resize(count);
     FindRecurrences(data, available, count, parse->recurrences.data(), &parse->scratch);
-    ParsePlan* const start = &trials[*current].plan;
-    SetParseRecurrences(start, parse->recurrences.data(), start->front, start->front + count);
+    const uint64_t front = atStart ? 0 : trials[*current].plan.front;
 
     int best = -1;
     int bestCodes = 0;
@@ -226,8 +226,16 @@ size_t WriteBestBlock(BestParse* parse, int* current, const uint8_t* data, size_
     for (int k = 0; k < BEST_PRICE_SETS; ++k) {
         int work = 0;
         while (work == *current || work == best) ++work;
-        trials[work] = trials[*current];
-        SetParsePrices(&trials[work].plan, BEST_PRICES[k]);
+        // A reset costs far less than a copy of the 2 MB of child numbers,
+        // which is what makes small files quick.
+        if (atStart) {
+            ResetCodec(&trials[work].codec, true);
+            ResetParsePlan(&trials[work].plan, BEST_PRICES[k]);
+        } else {
+            trials[work] = trials[*current];
+            SetParsePrices(&trials[work].plan, BEST_PRICES[k]);
+        }
+        SetParseRecurrences(&trials[work].plan, parse->recurrences.data(), front, front + count);
         const int list = best == -1 ? 0 : 1 - bestCodes;
         codes[list].clear();
         uint64_t bitCount = 0;
@@ -263,6 +271,7 @@ Encoder* NewEncoder()
     if (encoder == nullptr) return nullptr;
     encoder->failure = CompressFailure();
     encoder->best = nullptr;
+    encoder->lastState = &encoder->codec;
     encoder->progress = nullptr;
     encoder->progressContext = nullptr;
     return encoder;
@@ -308,15 +317,13 @@ int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* st
     ParsePlan* const plan = &encoder->plan;
     ResetParsePlan(plan);
     uint8_t decoded[MAX_STRING_LENGTH];
-    int current = 0;  // the best parse's state: best->trials[current]
-    if (mode == PARSE_BEST) {
-        if (encoder->best == nullptr) encoder->best = new (std::nothrow) BestParse;
+    int current = 0;  // the best parse's state after its first block: best->trials[current]
+    if (mode == PARSE_BEST && encoder->best == nullptr) {
+        encoder->best = new (std::nothrow) BestParse;
         if (encoder->best == nullptr) {
             Fail(failure, COMPRESS_OUT_OF_MEMORY, 0, 0);
             return 0;
         }
-        ResetCodec(&encoder->best->trials[current].codec, true);
-        ResetParsePlan(&encoder->best->trials[current].plan);
     }
     InputWindow input(source, encoder, mode == PARSE_BEST ? BEST_BLOCK + BEST_LOOK_AHEAD : LOOK_AHEAD);
     BitWriter bits(destination);
@@ -339,7 +346,8 @@ int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* st
         if (mode == PARSE_BEST) {
             const size_t available = input.Available();
             const size_t want = available >= BEST_BLOCK + BEST_LOOK_AHEAD ? BEST_BLOCK : available;
-            const size_t coded = WriteBestBlock(encoder->best, &current, input.Data(), available, want, &bits);
+            const size_t coded =
+                WriteBestBlock(encoder->best, &current, consumed == 0, input.Data(), available, want, &bits);
             if (coded == 0) {
                 Fail(failure, COMPRESS_OUT_OF_STEP, consumed, 0);
                 return 0;
@@ -366,8 +374,7 @@ int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* st
         consumed += static_cast<uint64_t>(length);
     }
 
-    // The state the codes leave, whichever parse chose them.
-    if (mode == PARSE_BEST) encoder->codec = encoder->best->trials[current].codec;
+    encoder->lastState = mode == PARSE_BEST && consumed > 0 ? &encoder->best->trials[current].codec : codec;
     if (knownSize != nullptr && consumed != *knownSize) {
         Fail(failure, COMPRESS_SIZE_CHANGED, consumed, 0);
         return 0;

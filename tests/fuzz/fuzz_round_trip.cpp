@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Encoder* encoder = NewEncoder();
     if (CompressStreamWith(encoder, plain, packed.stream(), &stored, mode) != 1) Fail("CompressStream failed");
     fclose(plain);
-    if (!codec_testing::CheckDictionary(&encoder->codec.dictionary).empty()) {
+    if (!codec_testing::CheckDictionary(&encoder->lastState->dictionary).empty()) {
         Fail("encoder left an inconsistent dictionary");
     }
     const std::string compressed = packed.Close();
