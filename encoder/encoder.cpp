@@ -94,8 +94,8 @@ private:
 // horizon and the longest string that may start before it.
 const size_t LOOK_AHEAD = static_cast<size_t>(PLAN_MAX_AHEAD) + static_cast<size_t>(MAX_STRING_LENGTH);
 
-// The input with at least LOOK_AHEAD bytes in view while any remain, read
-// block by block.
+// The input with at least `reach` bytes in view while any remain (LOOK_AHEAD,
+// or more for the best parse), read block by block.
 class InputWindow {
 public:
     InputWindow(FILE* stream, const Encoder* owner, size_t reach)

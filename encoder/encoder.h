@@ -71,14 +71,14 @@ struct BestParse {
 // parse keeps three of its own), the plan of the look-ahead parse, and the
 // record of its last failure. Encoders share nothing, so each thread may
 // run its own. At about 2.3 MB it belongs on the heap (NewEncoder), not on
-// a thread's stack; the best parse adds about 8 MB on its first use.
+// a thread's stack; the best parse adds about 7 MB on its first use.
 struct Encoder {
     CodecState codec;
     ParsePlan plan;
     CompressFailure failure;  // why the last CompressStreamWith returned 0
     BestParse* best;          // made on the best parse's first use
-    // The codec state as the last input left it, whichever parse coded it
-    // (for checks of its tables); valid until the next input.
+    // The codec state as the last input that compressed left it, whichever
+    // parse coded it (for checks of its tables); valid until the next input.
     const CodecState* lastState;
     // When set, called each time the encoder has read more of its input, with
     // the bytes of the current input read so far and progressContext.

@@ -4,6 +4,7 @@
 #include "encoder/parse.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "decoder/dictionary.h"
 
@@ -106,6 +107,24 @@ inline uint32_t HashOfThree(const uint8_t* bytes)
     return (v * 2654435761u) >> (32 - FUTURE_HASH_BITS);
 }
 
+// The bytes a and b begin with alike, at most cap, compared eight at a
+// time: on runs, a string may match up to 100 bytes at every try.
+inline size_t CommonPrefix(const uint8_t* a, const uint8_t* b, size_t cap)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte that differs is the lowest");
+    size_t n = 0;
+    while (n + 8 <= cap) {
+        uint64_t x;
+        uint64_t y;
+        memcpy(&x, a + n, sizeof x);
+        memcpy(&y, b + n, sizeof y);
+        if (x != y) return n + static_cast<size_t>(__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < cap && a[n] == b[n]) ++n;
+    return n;
+}
+
 // The recurrence length the plan keeps for a position entering it.
 inline int32_t RecurrenceAt(const ParsePlan& plan, uint64_t position)
 {
@@ -138,10 +157,7 @@ void FindRecurrences(const uint8_t* input, size_t available, size_t count, uint8
         for (int32_t tried = 0; tried < FUTURE_CHAIN && q >= 0 && static_cast<size_t>(q) - i <= FUTURE_REACH; ++tried) {
             size_t cap = available - static_cast<size_t>(q);
             if (cap > static_cast<size_t>(MAX_STRING_LENGTH + 1)) cap = MAX_STRING_LENGTH + 1;
-            const uint8_t* const at = input + i;
-            const uint8_t* const there = input + q;
-            size_t n = 0;
-            while (n < cap && at[n] == there[n]) ++n;
+            const size_t n = CommonPrefix(input + i, input + q, cap);
             if (static_cast<int32_t>(n) > best) {
                 best = static_cast<int32_t>(n);
                 if (n == cap) break;

@@ -54,8 +54,8 @@ const int32_t PLAN_RING = 256;
 // above). An index code of L bytes costs futureBonus less when its string
 // and the byte after it, which the next step makes an entry of unless it
 // has one, start again within FUTURE_REACH bytes: that entry is likely
-// named soon.
-// The plan finds such recurrences only when asked at its reset.
+// named soon. Which strings start again the plan learns from its caller
+// (SetParseRecurrences); without them no code earns that bonus.
 struct ParsePrices {
     int32_t growthBonus;
     int32_t growthPerByte;
@@ -77,10 +77,11 @@ struct RecurrenceScratch {
 
 // For each of the first count positions of input (available bytes in view,
 // count <= available): the longest string there that starts again within
-// FUTURE_REACH bytes after it, at most MAX_STRING_LENGTH + 1 bytes and in
-// view, into lengths; 0 where none of three bytes or more does. Exact for
-// the positions with FUTURE_REACH + MAX_STRING_LENGTH + 1 bytes in view
-// after them; the others see only what is in view.
+// FUTURE_REACH bytes after it and in view, at most MAX_STRING_LENGTH + 1
+// bytes, into lengths; 0 where none of three bytes or more does. Of the
+// later starts whose first three bytes hash alike, only the nearest
+// FUTURE_CHAIN are tried, so a length may fall short of the longest where
+// a string recurs often; it is never longer, and always a real recurrence.
 void FindRecurrences(const uint8_t* input, size_t available, size_t count, uint8_t* lengths,
                      RecurrenceScratch* scratch);
 

@@ -26,7 +26,7 @@ const char COMPRESS_HELP[] =
     "whole longest match counting a few bits less); --fast takes the longest\n"
     "string it can name instead, which is quicker and a few percent larger;\n"
     "--best plans every 16 KB of IN at eight sets of prices and keeps the one\n"
-    "that codes it smallest: a little smaller, about eight times slower.\n";
+    "that codes it smallest: a little smaller, about nine times slower.\n";
 
 namespace {
 

@@ -52,9 +52,9 @@ const char CREATE_HELP[] =
     "line shows the files and bytes done; on success one summary line follows\n"
     "(-q leaves both out). --fast compresses with the greedy parse: quicker, a\n"
     "few percent larger; --best tries eight plans on every 16 KB of each\n"
-    "file and keeps the smallest: a little smaller, about eight times slower. -j N compresses N files at once, by "
-    "default one per\n"
-    "processor, the largest first; the pack is the same for every N.\n";
+    "file and keeps the smallest: a little smaller, about nine times slower.\n"
+    "-j N compresses N files at once, by default one per processor, the\n"
+    "largest first; the pack is the same for every N.\n";
 
 namespace {
 

@@ -230,8 +230,8 @@ int ChildCount(int32_t entry)
 }
 
 // How a plan is priced while a test drives it: the price sets it goes
-// through, each for `codesEach` codes, and whether it has recurrence
-// lengths for the whole input.
+// through, each for `codesEach` codes, and whether it is given recurrence
+// lengths, as the best parse gives them: a window of them at every block.
 struct PricingCase {
     const char* name;
     std::vector<ParsePrices> prices;
@@ -256,12 +256,15 @@ TEST_P(PlanPricing, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
     ResetCodeStep(&step);
     static ParsePlan plan;
     ResetParsePlan(&plan, c.prices[0]);
+    // The recurrence lengths of the whole input, which the plan must see
+    // through each window of them.
     static RecurrenceScratch scratch;
     std::vector<uint8_t> recurrences(input.size(), 0);
-    if (c.recurrences) {
-        FindRecurrences(input.data(), input.size(), input.size(), recurrences.data(), &scratch);
-        SetParseRecurrences(&plan, recurrences.data(), 0, input.size());
-    }
+    if (c.recurrences) FindRecurrences(input.data(), input.size(), input.size(), recurrences.data(), &scratch);
+    const size_t block = 16384;
+    std::vector<uint8_t> window(block + 2 * PLAN_RING);
+    size_t windowStart = 0;
+    bool windowed = false;
     size_t position = 0;
     int stepsWithStaleMatches = 0;
     int codes = 0;
@@ -269,7 +272,16 @@ TEST_P(PlanPricing, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
     bool reused = false;
     while (position < input.size()) {
         const ParsePrices& prices = c.prices[static_cast<size_t>(codes / c.codesEach) % c.prices.size()];
-        if (codes % c.codesEach == 0) SetParsePrices(&plan, prices);
+        if (c.prices.size() > 1 && codes > 0 && codes % c.codesEach == 0) SetParsePrices(&plan, prices);
+        if (c.recurrences && (!windowed || position >= windowStart + block)) {
+            // Lengths from here to past where the codes of the next block
+            // can reach, found on the rest of the input.
+            const size_t count = std::min(window.size(), input.size() - position);
+            FindRecurrences(input.data() + position, input.size() - position, count, window.data(), &scratch);
+            SetParseRecurrences(&plan, window.data(), position, position + count);
+            windowStart = position;
+            windowed = true;
+        }
         ApplyWidthRule(&dictionary, &step);
         const uint8_t* here = input.data() + position;
         const size_t available = input.size() - position;
@@ -310,6 +322,27 @@ TEST_P(PlanPricing, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
         }
 
         codesWithBonuses += bonusAhead ? 1 : 0;
+
+        // The first code as a fresh plan chooses it: of the codes this one
+        // can name, the longest of the cheapest.
+        const int32_t limit = LITERAL_COUNT + step.widthThreshold;
+        const int32_t reach = static_cast<int32_t>(std::min<size_t>(available, MAX_STRING_LENGTH));
+        std::vector<int32_t> firstCost(1, 0);
+        firstCost.push_back(9 * BIT_COST + cost[1]);
+        for (int32_t l = 2, node = here[0]; l <= reach; ++l) {
+            node = FindChild(&dictionary, node, here[l - 1]);
+            if (node == NO_ENTRY) break;
+            const int32_t bonus = recurrences[position] > l ? prices.futureBonus : 0;
+            firstCost.push_back(node < limit ? (1 + step.codeWidth) * BIT_COST + cost[static_cast<size_t>(l)] - bonus
+                                             : INT32_MAX);
+        }
+        const int32_t deepest = static_cast<int32_t>(firstCost.size()) - 1;
+        if (firstCost.back() != INT32_MAX) firstCost.back() -= prices.growthBonus + prices.growthPerByte * deepest;
+        int32_t chosen = 1;
+        for (int32_t l = 2; l <= deepest; ++l) {
+            if (firstCost[static_cast<size_t>(l)] <= firstCost[static_cast<size_t>(chosen)]) chosen = l;
+        }
+        ASSERT_EQ(length, chosen) << "first code at " << position;
         NoteStepStart(&plan, &codec);
         const int32_t parent = step.prevCode;
         const int childrenBefore = parent == NO_ENTRY ? 0 : ChildCount(parent);
