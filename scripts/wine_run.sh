@@ -28,4 +28,23 @@ if [ ! -f "$ready" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 if [ "${1:-}" = "--prefix-only" ]; then exit 0; fi
-exec wine "$@"
+# A program started in the instant the prefix's server shuts down (no Wine
+# program ran for its few seconds of grace) loses its connection before it
+# runs at all: "wine client error:0: recvmsg: Connection reset by peer".
+# Such a start is tried again, up to twice, once the old server has had a
+# moment to go; a program that ran for longer keeps its outcome. Wine's and
+# the program's standard error are passed on after it ends.
+errors="$(mktemp)"
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2 3; do
+  started=$SECONDS
+  wine "$@" 2>"$errors"
+  status=$?
+  if [ "$status" -eq 0 ] || [ $((SECONDS - started)) -gt 5 ] || ! grep -q "^wine client error" "$errors"; then
+    break
+  fi
+  echo "wine_run.sh: Wine's server went away as $1 started; starting it again" >&2
+  sleep 1
+done
+cat "$errors" >&2
+exit "$status"
