@@ -246,17 +246,36 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t
 
     // Costs from the highest changed position back to the one after front,
     // each the cheapest of the codes there (a literal, index codes of 2 to
-    // depth bytes), the whole match less its GrowthBonus.
+    // depth bytes), the whole match less its GrowthBonus. The costs ahead
+    // within the horizon come straight from the ring, those past it from
+    // the tail price; index codes shorter than `recurs` take the recurrence
+    // bonus (RecurrenceBonus).
     for (uint64_t position = plan->dirty; position > front; --position) {
-        const int32_t depth = plan->depth[Slot(position)];
+        const size_t slot = Slot(position);
+        const int32_t depth = plan->depth[slot];
+        const int32_t recurs = plan->future[slot];
         int32_t best = literalCost + CostAt(*plan, position + 1) - (depth == 1 ? GrowthBonus(prices, 1) : 0);
-        for (int32_t length = 2; length <= depth; ++length) {
-            const int32_t cost = indexCost + CostAt(*plan, position + static_cast<uint64_t>(length)) -
-                                 RecurrenceBonus(*plan, position, length) -
-                                 (length == depth ? GrowthBonus(prices, length) : 0);
-            if (cost < best) best = cost;
+        const int32_t inside = static_cast<int32_t>(plan->horizon - position) - 1;
+        const int32_t lastShorter = depth - 1;
+        int32_t ahead = INT32_MAX / 2;  // the cheapest cost ahead of a shorter code, less its bonus
+        int32_t length = 2;
+        for (; length <= lastShorter && length <= inside; ++length) {
+            const int32_t cost =
+                plan->cost[Slot(position + static_cast<uint64_t>(length))] - (length < recurs ? prices.futureBonus : 0);
+            if (cost < ahead) ahead = cost;
         }
-        plan->cost[Slot(position)] = best;
+        for (; length <= lastShorter; ++length) {
+            const int32_t cost =
+                CostAt(*plan, position + static_cast<uint64_t>(length)) - (length < recurs ? prices.futureBonus : 0);
+            if (cost < ahead) ahead = cost;
+        }
+        if (indexCost + ahead < best) best = indexCost + ahead;
+        if (depth >= 2) {
+            const int32_t whole = indexCost + CostAt(*plan, position + static_cast<uint64_t>(depth)) -
+                                  RecurrenceBonus(*plan, position, depth) - GrowthBonus(prices, depth);
+            if (whole < best) best = whole;
+        }
+        plan->cost[slot] = best;
     }
     plan->dirty = front;
 
