@@ -55,13 +55,22 @@ def build_corpus(folder):
     return total
 
 
+# A child of this process inherits its peak resident size: the kernel keeps
+# the larger of the peaks before and after exec, and Python is bigger than
+# the tools measured. GNU time starts the command from its own small process
+# and reports that command's peak alone.
+GNU_TIME = "/usr/bin/time"
+
+
 def run(argv, stdout=None, cwd=None):
     """Runs argv once. Returns (wall seconds, cpu seconds, peak resident KiB)."""
     out = open(stdout, "wb") if stdout else subprocess.DEVNULL
-    with tempfile.TemporaryFile() as errors:
+    with tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile(mode="r") as peak:
         try:
             start = time.perf_counter()
-            child = subprocess.Popen(argv, stdout=out, stderr=errors, cwd=cwd)
+            child = subprocess.Popen([GNU_TIME, "-f", "%M", "-o", peak.name] + argv, stdout=out, stderr=errors,
+                                     cwd=cwd)
+            # The usage of time's process includes the command's, which it waited for.
             _, status, usage = os.wait4(child.pid, 0)
             wall = time.perf_counter() - start
             child.returncode = os.waitstatus_to_exitcode(status)
@@ -72,7 +81,8 @@ def run(argv, stdout=None, cwd=None):
             errors.seek(0)
             sys.exit("bench: %s failed (%d): %s" % (" ".join(argv), child.returncode,
                                                     errors.read().decode(errors="replace").strip()))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+        kib = int(peak.read().split()[-1])
+    return wall, usage.ru_utime + usage.ru_stime, kib
 
 
 def timed(argv, runs, stdout=None, before=None):
