@@ -161,6 +161,20 @@ inline uint32_t PackedCode(const CodeStep& step, int32_t code)
            static_cast<uint32_t>(code - LITERAL_COUNT);
 }
 
+// Takes code, chosen for the front of data as matchLength bytes, into the
+// codec state, with plan (when not null) noting the step. Returns the
+// length of its string; 0 when what the decoder will write for it is not
+// the input there.
+int32_t TakeCheckedCode(CodecState* codec, ParsePlan* plan, int32_t code, int32_t matchLength, const uint8_t* data)
+{
+    uint8_t decoded[MAX_STRING_LENGTH];
+    if (plan != nullptr) NoteStepStart(plan, codec);
+    const int32_t length = TakeCodeInto(&codec->dictionary, &codec->step, code, decoded);
+    if (plan != nullptr) NoteStepEnd(plan, codec, length);
+    if (length != matchLength || memcmp(decoded, data, static_cast<size_t>(length)) != 0) return 0;
+    return length;
+}
+
 // The price sets the best parse tries on every block, the default first, so
 // that it wins a tie. Each of them codes some blocks of the benchmark
 // corpus smallest; the future bonus without a growth bonus most often, and
@@ -183,7 +197,6 @@ size_t PlanBlock(ParseTrial* t, const uint8_t* data, size_t available, size_t wa
                  uint64_t* bitCount)
 {
     CodecState* const codec = &t->codec;
-    uint8_t decoded[MAX_STRING_LENGTH];
     size_t done = 0;
     while (done < want) {
         ApplyWidthRule(&codec->dictionary, &codec->step);
@@ -192,10 +205,8 @@ size_t PlanBlock(ParseTrial* t, const uint8_t* data, size_t available, size_t wa
         const uint32_t packed = PackedCode(codec->step, code);
         codes->push_back(packed);
         *bitCount += packed >> 16;
-        NoteStepStart(&t->plan, codec);
-        const int32_t length = TakeCodeInto(&codec->dictionary, &codec->step, code, decoded);
-        NoteStepEnd(&t->plan, codec, length);
-        if (length != matchLength || memcmp(decoded, data + done, static_cast<size_t>(length)) != 0) return 0;
+        const int32_t length = TakeCheckedCode(codec, &t->plan, code, matchLength, data + done);
+        if (length == 0) return 0;
         done += static_cast<size_t>(length);
     }
     return done;
@@ -313,10 +324,8 @@ int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* st
     // the trie walks look children up by number, so the numbers are kept.
     CodecState* const codec = &encoder->codec;
     ResetCodec(codec, true);
-    Dictionary* const d = &codec->dictionary;
     ParsePlan* const plan = &encoder->plan;
     ResetParsePlan(plan);
-    uint8_t decoded[MAX_STRING_LENGTH];
     int current = 0;  // the best parse's state after its first block: best->trials[current]
     if (mode == PARSE_BEST && encoder->best == nullptr) {
         encoder->best = new (std::nothrow) BestParse;
@@ -356,17 +365,15 @@ int CompressInto(Encoder* encoder, FILE* source, FILE* destination, uint64_t* st
             consumed += coded;
             continue;
         }
-        ApplyWidthRule(d, &codec->step);
+        ApplyWidthRule(&codec->dictionary, &codec->step);
         int32_t matchLength = 0;
         const int32_t code = mode == PARSE_GREEDY
                                  ? FindLongestNameableMatch(codec, input.Data(), input.Available(), &matchLength)
                                  : FindPlannedMatch(plan, codec, input.Data(), input.Available(), &matchLength);
         bits.WriteCode(PackedCode(codec->step, code));
-        if (mode != PARSE_GREEDY) NoteStepStart(plan, codec);
-        const int32_t length = TakeCodeInto(d, &codec->step, code, decoded);
-        if (mode != PARSE_GREEDY) NoteStepEnd(plan, codec, length);
-        // What the decoder will write for this code must be the input here.
-        if (length != matchLength || memcmp(decoded, input.Data(), static_cast<size_t>(length)) != 0) {
+        const int32_t length =
+            TakeCheckedCode(codec, mode != PARSE_GREEDY ? plan : nullptr, code, matchLength, input.Data());
+        if (length == 0) {
             Fail(failure, COMPRESS_OUT_OF_STEP, consumed, 0);
             return 0;
         }

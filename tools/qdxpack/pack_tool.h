@@ -94,10 +94,10 @@ FILE* OpenStandardInput();
 // as a command: control bytes (below 0x20, 0x7F, and the C1 controls U+0080
 // to U+009F) are shown escaped ("\x1B", "\xC2\x9B"), as are the
 // bidirectional controls that would reorder the line ("\xE2\x80\xAE") and
-// every byte that is not part of well-formed UTF-8. ShowName takes a path of this system;
-// ShowStored a pack row's name with its whole stored length, shown as UTF-8
-// from --codepage when given and otherwise with the bytes above 0x7F escaped
-// too.
+// every byte that is not part of well-formed UTF-8. ShowName takes a path
+// of this system; ShowStored a pack row's name with its whole stored
+// length, shown as UTF-8 from --codepage when given and otherwise with the
+// bytes above 0x7F escaped too.
 std::string ShowName(const std::string& path);
 std::string ShowStored(const char* name, size_t length);
 std::string ShowStored(const PackEntry& row);
