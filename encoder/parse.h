@@ -39,6 +39,9 @@ int32_t FindLongestNameableMatch(const CodecState* codec, const uint8_t* input, 
 // match a step has changed.
 const int32_t PLAN_MIN_AHEAD = 64;
 const int32_t PLAN_MAX_AHEAD = 128;
+// A nameable match at least this long is taken at once, without a plan: on
+// the benchmark corpus 64 gave a pack a little smaller than 32, 48 or 100.
+const int32_t PLAN_NICE_LENGTH = 64;
 // Costs are in sixteenths of a bit.
 const int32_t BIT_COST = 16;
 const int32_t PLAN_TAIL_COST = 60;  // 3.75 bits, near what a byte of a program costs

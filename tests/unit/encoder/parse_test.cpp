@@ -269,6 +269,7 @@ TEST_P(PlanPricing, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
     int stepsWithStaleMatches = 0;
     int codes = 0;
     int codesWithBonuses = 0;  // codes whose plan took a recurrence bonus anywhere
+    int codesTakenWhole = 0;   // codes of a whole longest string, taken without a plan
     bool reused = false;
     while (position < input.size()) {
         const ParsePrices& prices = c.prices[static_cast<size_t>(codes / c.codesEach) % c.prices.size()];
@@ -287,15 +288,28 @@ TEST_P(PlanPricing, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
         const size_t available = input.size() - position;
         int32_t length = 0;
         const int32_t code = FindPlannedMatch(&plan, &codec, here, available, &length);
+        // A nameable match of PLAN_NICE_LENGTH bytes or more is taken whole
+        // at once, and the plan dropped: it holds nothing to check then.
+        int32_t frontTerminal = NO_ENTRY;
+        const int32_t frontDepth = FreshDepth(here, available, &frontTerminal);
+        const bool wholeAtOnce = frontDepth >= PLAN_NICE_LENGTH && frontTerminal < LITERAL_COUNT + step.widthThreshold;
+        codesTakenWhole += wholeAtOnce ? 1 : 0;
+        if (wholeAtOnce) {
+            ASSERT_EQ(code, frontTerminal) << "at " << position;
+            ASSERT_EQ(length, frontDepth) << "at " << position;
+            ASSERT_EQ(plan.horizon, position) << "the plan is dropped";
+        }
         ASSERT_EQ(plan.front, position);
-        ASSERT_GT(plan.horizon, position);
-        ASSERT_LE(plan.horizon, position + static_cast<size_t>(PLAN_MAX_AHEAD));
+        if (!wholeAtOnce) {
+            ASSERT_GT(plan.horizon, position);
+            ASSERT_LE(plan.horizon, position + static_cast<size_t>(PLAN_MAX_AHEAD));
+        }
         ASSERT_LT(code, LITERAL_COUNT + step.widthThreshold);
         ASSERT_EQ(code, EntryOf(std::string(here, here + length), length)) << "at " << position;
 
         // Every kept match as a fresh walk finds it, every cost as a fresh
         // plan to the same horizon works it out.
-        const size_t span = static_cast<size_t>(plan.horizon - position);
+        const size_t span = wholeAtOnce ? 0 : static_cast<size_t>(plan.horizon - position);
         bool bonusAhead = false;
         std::vector<int32_t> cost(span + MAX_STRING_LENGTH + 1);
         for (size_t j = span; j < cost.size(); ++j) {
@@ -342,7 +356,9 @@ TEST_P(PlanPricing, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
         for (int32_t l = 2; l <= deepest; ++l) {
             if (firstCost[static_cast<size_t>(l)] <= firstCost[static_cast<size_t>(chosen)]) chosen = l;
         }
-        ASSERT_EQ(length, chosen) << "first code at " << position;
+        if (!wholeAtOnce) {
+            ASSERT_EQ(length, chosen) << "first code at " << position;
+        }
         NoteStepStart(&plan, &codec);
         const int32_t parent = step.prevCode;
         const int childrenBefore = parent == NO_ENTRY ? 0 : ChildCount(parent);
@@ -358,6 +374,7 @@ TEST_P(PlanPricing, KeptMatchesAndCostsEqualFreshOnesThroughFillAndReuse)
     }
     EXPECT_EQ(dictionary.entryCount, DICTIONARY_SIZE);
     EXPECT_TRUE(reused);
+    EXPECT_GT(codesTakenWhole, 0) << "no run long enough to take a whole string at once";
     // The kept matches were put right, not merely never changed.
     EXPECT_GT(stepsWithStaleMatches, codes / 20);
     if (c.recurrences) {
