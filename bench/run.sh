@@ -3,6 +3,11 @@
 # the measurements of bench/bench.py. Results go to build/bench/.
 #   BENCH_RUNS=N        timed runs per measurement (median taken), default 5
 #   BENCH_CALLGRIND=0   skip the instruction counts under callgrind
+#   BENCH_SMALL_FILES=N files of a few KB in the tree of many files, default
+#                       20000 (a tree of a tenth of them is measured too, and
+#                       one of at most 3000 under Wine)
+#   BENCH_BIG_FILES=N   files of a few MB in the other tree, default 200
+#   bench/run.sh --only many   only those trees, zeros and byte runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RELEASE=build/release

@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth x11-apps imagemagick
   clang-14 libclang-rt-14-dev llvm-14
   ncompress gzip tar xz-utils zstd python3
-  python3-matplotlib valgrind time
+  python3-matplotlib valgrind time zip unzip
   python3-pefile osslsigncode openssl libssl-dev
 )
 
