@@ -273,7 +273,7 @@ int DecompressStream(FILE* source, FILE* destination)
     return DecodeBetween(source, destination, uncompressedSize);
 }
 
-int DecompressFile(const char* source, const char* destination)
+int DecompressFile(const char* source, const char* destination, FILE* (*createDestination)(const char*))
 {
     ClearFailure();
     FILE* input = fopen(source, "rb");
@@ -288,7 +288,7 @@ int DecompressFile(const char* source, const char* destination)
         fclose(input);
         return 0;
     }
-    FILE* output = fopen(destination, "wb");
+    FILE* output = createDestination != nullptr ? createDestination(destination) : fopen(destination, "wb");
     if (output == nullptr) {
         lastDecodeFailure.kind = DECODE_DESTINATION_NOT_CREATED;
         lastDecodeFailure.systemError = errno;

@@ -59,7 +59,9 @@ extern void (*decodeProgress)(uint64_t bytesWritten);
 // (no destination is made then), when the destination cannot be created, or
 // when the stream is damaged or cut short; in the last cases decoding stops at
 // the bad code, both files are closed and the partial destination is removed.
-int DecompressFile(const char* source, const char* destination);
+// With createDestination, the destination is made by it (null with errno
+// set when it cannot be), for example only when nothing of that name exists.
+int DecompressFile(const char* source, const char* destination, FILE* (*createDestination)(const char*) = nullptr);
 
 // The same for open streams: reads the length field at source's position,
 // then the code stream, writing to destination. Neither stream is closed and

@@ -21,10 +21,9 @@ ExtractOutcome MakeUnpackFolder(const char* path)
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || FailedForSpace(path, 0, 0)) {
         return EXTRACT_DISK_FULL;
     }
-    DWORD attributes = GetFileAttributesA(path);
-    bool plainFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    return error == ERROR_ALREADY_EXISTS && plainFolder ? EXTRACT_COMPLETE : EXTRACT_PACK_DAMAGED;
+    // A folder that stands already was reached by a second row of that name,
+    // or one Windows takes for it: the pack is not unpacked as it says.
+    return EXTRACT_PACK_DAMAGED;
 }
 
 void NoteOutcome(ExtractOutcome* outcome, ExtractOutcome found)

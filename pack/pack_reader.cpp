@@ -141,7 +141,7 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
 
 ExtractOutcome CopyStoredEntry(const char* stagedPath, FILE* pack, int32_t position, uint32_t size)
 {
-    FILE* staged = fopen(stagedPath, "wb");
+    FILE* staged = CreateNewFile(stagedPath);
     if (staged == nullptr) return OutcomeOfFailedCreate(stagedPath, errno);
     ExtractOutcome outcome = EXTRACT_COMPLETE;
     if (fseek(pack, position, SEEK_SET) != 0) outcome = EXTRACT_PACK_DAMAGED;
@@ -169,7 +169,8 @@ const char* DescribeStaging(ExtractOutcome outcome)
     switch (outcome) {
     case EXTRACT_DISK_FULL: return "cannot be staged: the disk is full";
     case EXTRACT_PACK_DAMAGED:
-        return "cannot be staged: its folder is missing, a folder has its name, or the pack ends inside it";
+        return "cannot be staged: an earlier row made that name (or one Windows takes for it), its folder is "
+               "missing, or the pack ends inside it";
     default: return "cannot be staged: writing the staged file failed";
     }
 }
@@ -191,7 +192,8 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
                     report, row,
                     made == EXTRACT_DISK_FULL
                         ? "folder cannot be made: the disk is full"
-                        : "folder cannot be made: its parent folder is not made before it, or a file has its name");
+                        : "folder cannot be made: an earlier row made that name (or one Windows takes for it), or "
+                          "its parent folder is not made before it");
             }
         }
         NoteOutcome(&outcome, made);

@@ -6,6 +6,7 @@
 
 #include "decoder/decoder.h"
 #include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ ExtractOutcome OutcomeOfDecodeFailure(const char* destination, const DecodeFailu
 // its length field makes a file other than the one stored: it goes as well.
 ExtractOutcome ExpandFile(const char* source, const char* destination, const ExtractReport* report)
 {
-    if (!DecompressFile(source, destination)) {
+    // Made only where nothing stands: a row that reaches an existing file,
+    // by a duplicate name or one Windows takes for another, is never written
+    // over it.
+    if (!DecompressFile(source, destination, CreateNewFile)) {
         if (report != nullptr && report->decodeFailed != nullptr) {
             report->decodeFailed(report->context, destination, &lastDecodeFailure);
         }

@@ -10,11 +10,20 @@ int64_t StreamLength(FILE* stream);
 // The stream's position as a 64-bit number, or -1.
 int64_t StreamPosition(FILE* stream);
 
+// Moves the stream to position from its start, past 2 GiB too (the Windows
+// C library's fseek takes a 32-bit long). 0 on success, as fseek.
+int SeekStream(FILE* stream, int64_t position);
+
 // Opens path for reading in binary mode, held: while the stream is open no
 // other program can write, rename or delete the file (on Windows; the
 // stand-in opens it plainly). Returns null with errno set (ENOENT when
 // there is no such file) when it cannot be opened.
 FILE* OpenHeldForReading(const char* path);
+
+// Makes the file path for writing in binary mode, only when nothing of that
+// name stands there (Windows counts a short-name alias and other letter case
+// as the name). Null with errno set (EEXIST when something stands there).
+FILE* CreateNewFile(const char* path);
 
 // Whether a create, write, flush or close at path that just failed (errno
 // systemError) met a full disk, when bytesWanted more bytes were still to be

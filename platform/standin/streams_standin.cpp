@@ -2,6 +2,8 @@
 #include "platform/streams.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -11,6 +13,11 @@
 int64_t StreamPosition(FILE* stream)
 {
     return static_cast<int64_t>(ftello(stream));
+}
+
+int SeekStream(FILE* stream, int64_t position)
+{
+    return fseeko(stream, static_cast<off_t>(position), SEEK_SET);
 }
 
 int64_t StreamLength(FILE* stream)
@@ -33,6 +40,20 @@ int FailedForSpace(const char* path, int systemError, uint64_t bytesWanted)
     struct statvfs volume;
     if (statvfs(folder, &volume) != 0) return 0;
     return static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize < bytesWanted + NEARLY_FULL_BYTES;
+}
+
+FILE* CreateNewFile(const char* path)
+{
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return nullptr;
+    FILE* stream = fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        int error = errno;
+        close(descriptor);
+        unlink(path);
+        errno = error;
+    }
+    return stream;
 }
 
 FILE* OpenHeldForReading(const char* path)

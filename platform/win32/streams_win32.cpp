@@ -5,12 +5,32 @@
 #include <fcntl.h>
 #include <io.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "platform/platform.h"
+
+FILE* CreateNewFile(const char* path)
+{
+    int descriptor = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) return nullptr;
+    FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        int error = errno;
+        _close(descriptor);
+        _unlink(path);
+        errno = error;
+    }
+    return stream;
+}
 
 int64_t StreamPosition(FILE* stream)
 {
     return _ftelli64(stream);
+}
+
+int SeekStream(FILE* stream, int64_t position)
+{
+    return _fseeki64(stream, position, SEEK_SET);
 }
 
 int64_t StreamLength(FILE* stream)

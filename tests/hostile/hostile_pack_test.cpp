@@ -92,6 +92,28 @@ std::vector<HostileCase> NameCases()
     add("\\" + std::string(200, 'n'), ANY_FAILURE);
     PackImage tooLong = OneFile("\\" + std::string(259, 'n'));  // 260 bytes: a damaged table
     cases.push_back({"name of 260 bytes", tooLong.Build()});
+
+    // Rows that reach a name an earlier row made: never written over it. On
+    // Windows also a name in other letter case, and a short-name alias
+    // (SETTIN~1.INI on Windows, SETT~JGS.INI and ABCD~KBJ under Wine).
+    struct Twins {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+    };
+    std::vector<Twins> twins = {{{"\\same", "\\same"}, {"\\same", "\\same"}}};
+#ifdef _WIN32
+    twins.push_back({{"\\Same", "\\same"}, {"\\Same", "\\same"}});
+    twins.push_back({{"\\settings-default.ini", "\\SETT~JGS.INI", "\\SETTIN~1.INI"},
+                     {"\\ABCDEFGHIJKL", "\\ABCD~KBJ", "\\ABCDEF~1"}});
+#endif
+    for (const Twins& rows : twins) {
+        PackImage files = OneFile("\\ok");
+        for (size_t i = 0; i < rows.files.size(); ++i) files.File(rows.files[i], i == 0 ? STORED_A : STORED_ABABBA);
+        cases.push_back({"file rows " + rows.files[0] + " then " + rows.files[1], files.Build()});
+        PackImage folders = OneFile("\\ok");
+        for (const std::string& row : rows.folders) folders.Folder(row);
+        cases.push_back({"folder rows " + rows.folders[0] + " then " + rows.folders[1], folders.Build()});
+    }
     return cases;
 }
 

@@ -136,4 +136,52 @@ TEST_F(QdxpackJobs, AWorkerThatFailsLeavesTheOlderPack)
     EXPECT_EQ(std::vector<std::string>({"output.txt", "p.qdx", "tree"}), names) << "a part file was left";
 }
 
+// More files than the C library of qdxpack.exe has streams (a few hundred):
+// every job count ends with the pack of one job. "-j3" is "-j 3".
+TEST_F(QdxpackJobs, HundredsOfSmallFilesGiveTheSamePackForEveryNumberOfJobs)
+{
+    const std::string tree = scratch / "tree";
+    MakeFolders(tree);
+    WriteBytes(Join(tree, "Installer.exe"), MixedBytes(5000, 1));
+    for (int i = 0; i < 900; ++i) {
+        const std::string folder = Join(tree, "d" + std::to_string(i / 150));
+        if (i % 150 == 0) MakeFolders(folder);
+        WriteBytes(Join(folder, "f" + std::to_string(i) + ".dat"), MixedBytes(50 + (i % 13) * 97, 100 + i));
+    }
+    ASSERT_EQ(0, Qdxpack({"create", "-q", "-j", "1", "tree", "one.qdx"})) << said;
+    const Bytes sequential = ReadBytes(scratch / "one.qdx");
+    for (const char* jobs : {"-j3", "-j16"}) {
+        SCOPED_TRACE(jobs);
+        ASSERT_EQ(0, Qdxpack({"create", "-q", jobs, "tree", "many.qdx"})) << said;
+        EXPECT_TRUE(ReadBytes(scratch / "many.qdx") == sequential) << "the pack differs from the one of -j 1";
+    }
+    ASSERT_EQ(0, Qdxpack({"create", "tree", "default.qdx"})) << said;
+    EXPECT_TRUE(ReadBytes(scratch / "default.qdx") == sequential);
+    // The summary gives both sizes in one unit.
+    EXPECT_NE(std::string::npos, said.find("901 files")) << said;
+    const size_t from = said.find(" from ");
+    ASSERT_NE(std::string::npos, from) << said;
+    const size_t unitBefore = said.rfind(' ', from - 1) + 1;
+    const std::string before = said.substr(unitBefore, from - unitBefore);
+    const size_t unitAfter = said.find(' ', from + 6) + 1;
+    EXPECT_EQ(before, said.substr(unitAfter, said.find(' ', unitAfter) - unitAfter)) << said;
+
+    EXPECT_EQ(2, Qdxpack({"create", "-jx", "tree", "x.qdx"}));
+    EXPECT_NE(std::string::npos, said.find("-j x: not a number of jobs")) << said;
+}
+
+// A folder where a pack belongs is named as one, and check is offered.
+TEST_F(QdxpackJobs, AFolderGivenAsAPackIsNamedAsAFolder)
+{
+    MakeFolders(scratch / "folder");
+    for (const char* command : {"list", "extract"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> run = {command, "folder"};
+        if (std::string(command) == "extract") run.push_back("out");
+        EXPECT_EQ(1, Qdxpack(run)) << said;
+        EXPECT_NE(std::string::npos, said.find("is a folder, not a pack")) << said;
+        EXPECT_NE(std::string::npos, said.find("check")) << said;
+    }
+}
+
 }  // namespace

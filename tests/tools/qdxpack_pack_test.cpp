@@ -17,14 +17,27 @@ using namespace testing_support;
 
 namespace {
 
-// A name as qdxpack shows it: control bytes and bytes above 0x7F escaped.
+// The bytes of name as list --json gives them in name_hex.
+std::string Hex(const std::string& name)
+{
+    std::string hex;
+    for (unsigned char c : name) {
+        char pair[3];
+        snprintf(pair, sizeof pair, "%02X", c);
+        hex += pair;
+    }
+    return hex;
+}
+
+// A name as qdxpack shows it: control bytes, bytes above 0x7F and '<'
+// escaped.
 std::string Shown(const std::string& name)
 {
     std::string shown;
     for (unsigned char c : name) {
-        if (c < 0x20 || c >= 0x7F) {
+        if (c < 0x20 || c >= 0x7F || c == '<') {
             char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            snprintf(escaped, sizeof escaped, "<%02X>", c);
             shown += escaped;
         } else {
             shown += static_cast<char>(c);
@@ -242,13 +255,14 @@ TEST_F(QdxpackPack, ListJsonGivesWhatThePackHolds)
                 if (c == '\\') {
                     name += "\\\\";
                 } else if (c == '\xDC') {
-                    name += codePage ? "\xC3\x9C" : "\\\\xDC";
+                    name += codePage ? "\xC3\x9C" : "<DC>";
                 } else {
                     name += c;
                 }
             }
             std::string line = std::string("{\"kind\": \"") + (row.file ? "file" : "folder") + "\", \"name\": \"" +
-                               name + "\", \"offset\": " + std::to_string(row.offset) +
+                               name + "\", \"name_hex\": \"" + Hex(row.name) +
+                               "\", \"offset\": " + std::to_string(row.offset) +
                                ", \"stored\": " + std::to_string(row.stored) + ", \"size\": ";
             if (row.file) {
                 ASSERT_LE(tables.dataStart + row.offset + 4, bytes.size()) << row.name;
@@ -263,7 +277,7 @@ TEST_F(QdxpackPack, ListJsonGivesWhatThePackHolds)
         }
         EXPECT_NE(std::string::npos, said.find(codePage ? "\"name\": \"\\\\\xC3\x9C"
                                                           "ber.txt\""
-                                                        : "\"name\": \"\\\\\\\\xDCber.txt\""))
+                                                        : "\"name\": \"\\\\<DC>ber.txt\""))
             << said;
         EXPECT_EQ(5009u, size) << "5000, 5 and 4 bytes";
         EXPECT_NE(std::string::npos, said.find("\"totals\": {\"folders\": 1, \"files\": 3, \"stored\": " +
@@ -307,6 +321,111 @@ TEST_F(QdxpackPack, CheckNamesTheDamagedRow)
     EXPECT_NE(std::string::npos, said.find("not a readable pack")) << said;
 }
 
+// Names that differ in one byte never show alike, however one of them is
+// spelt: an escape starts with '<', which is escaped itself, and JSON gives
+// the stored bytes exactly beside the shown name.
+TEST_F(QdxpackPack, NoNameCanSpellAnotherNamesEscape)
+{
+    struct Row {
+        std::string stored;
+        std::string shown;  // in list's text
+        std::string json;   // list --json's name, as it stands in the output
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"\\dir\xFF",   "\\dir<FF>",     "\\\\dir<FF>"},
+        {"\\dir\\xFF", "\\dir\\xFF",   "\\\\dir\\\\xFF"},
+        {"\\dir<FF>",  "\\dir<3C>FF>",  "\\\\dir<3C>FF>"},
+        {"\\dir\x1B",   "\\dir<1B>",     "\\\\dir\\u001B"},
+        {"\\dir\\x1B", "\\dir\\x1B",   "\\\\dir\\\\x1B"},
+        {"\\dir<1B>",  "\\dir<3C>1B>",  "\\\\dir<3C>1B>"},
+    };
+    // clang-format on
+    PackImage image;
+    image.Folder("\\dir");
+    for (const Row& row : rows) image.File(row.stored, STORED_A);
+    const std::string pack = scratch / "escapes.qdx";
+    WriteBytes(pack, image.Build());
+
+    ASSERT_EQ(0, Qdxpack({"list", pack})) << said;
+    const std::string text = said;
+    ASSERT_EQ(0, Qdxpack({"list", "--json", pack})) << said;
+    const std::string json = said;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Hex(row.stored));
+        EXPECT_NE(std::string::npos, text.find("  " + row.shown + "\n")) << text;
+        EXPECT_NE(std::string::npos,
+                  json.find("\"name\": \"" + row.json + "\", \"name_hex\": \"" + Hex(row.stored) + "\""))
+            << json;
+    }
+}
+
+// A name in 8.3 form with '~' in its base may be the short alias Windows
+// gives a long name of the same folder: check calls such a pair unsound and
+// names both; a folder of 8.3 names alone may hold one.
+TEST_F(QdxpackPack, ShortNameAliasesBesideLongNamesAreUnsound)
+{
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        const char* alias;  // the row reported, or null when sound
+        const char* named;  // the long name it names
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"\\settings-default.ini", "\\SETT~JGS.INI"}, {},                            "\\SETT~JGS.INI", "\\settings-default.ini"},
+        {{"\\settings-default.ini", "\\settin~1.ini"}, {},                            "\\settin~1.ini", "\\settings-default.ini"},
+        {{"\\d\\SE1A2B~1.INI", "\\d\\Long Name.txt"}, {"\\d"},                     "\\d\\SE1A2B~1.INI", "\\d\\Long Name.txt"},
+        {{"\\x.txt"}, {"\\ABCDEFGHIJKL", "\\ABCD~KBJ"},                             "\\ABCD~KBJ", "\\ABCDEFGHIJKL"},
+        {{"\\d\\SETT~JGS.INI", "\\d\\README.TXT", "\\d\\a.b"}, {"\\d"},                nullptr, nullptr},
+        {{"\\settings-default.ini", "\\d\\SETT~JGS.INI"}, {"\\d"},                  nullptr, nullptr},
+        {{"\\settings-default.ini", "\\settings~.ini"}, {},                          nullptr, nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files[0] + " " + c.files.back());
+        PackImage image;
+        for (const std::string& folder : c.folders) image.Folder(folder);
+        image.File("\\Installer.exe", STORED_A);
+        for (const std::string& file : c.files) image.File(file, STORED_A);
+        const std::string pack = scratch / "aliases.qdx";
+        WriteBytes(pack, image.Build());
+        if (c.alias == nullptr) {
+            EXPECT_EQ(0, Qdxpack({"check", pack})) << said;
+            continue;
+        }
+        EXPECT_EQ(1, Qdxpack({"check", pack})) << said;
+        EXPECT_NE(std::string::npos, said.find(std::string("row '") + c.alias +
+                                               "': its name has the form of a Windows "
+                                               "short name, which '" +
+                                               c.named + "' may have as its alias"))
+            << said;
+    }
+}
+
+#ifndef _WIN32
+// create refuses such a pair before anything is written (natively only:
+// Windows itself would open the alias as the long name's file).
+TEST_F(QdxpackPack, CreateRefusesAShortNameAliasBesideALongName)
+{
+    const std::string tree = scratch / "tree";
+    MakeFolders(Join(tree, "ABCDEFGHIJKL"));
+    MakeFolders(Join(tree, "ABCD~KBJ"));
+    WriteText(Join(tree, "Installer.exe"), "x");
+    WriteText(Join(tree, "settings-default.ini"), "long");
+    WriteText(Join(tree, "SETT~JGS.INI"), "alias");
+    EXPECT_EQ(1, Qdxpack({"create", tree, "p.qdx"}));
+    for (const char* alias : {"SETT~JGS.INI: cannot be packed beside ", "ABCD~KBJ: cannot be packed beside "}) {
+        EXPECT_NE(std::string::npos, said.find(alias)) << said;
+    }
+    EXPECT_NE(std::string::npos,
+              said.find("SETT~JGS.INI: cannot be packed beside " + Join(tree, "settings-default.ini")))
+        << said;
+    EXPECT_NE(std::string::npos, said.find("ABCD~KBJ: cannot be packed beside " + Join(tree, "ABCDEFGHIJKL"))) << said;
+    EXPECT_FALSE(Exists(scratch / "p.qdx"));
+}
+#endif
+
 TEST_F(QdxpackPack, CheckAndExtractNameHostileRows)
 {
     // A name with a NUL byte is shown whole, also beside a sound row that
@@ -329,8 +448,8 @@ TEST_F(QdxpackPack, CheckAndExtractNameHostileRows)
     const std::vector<std::pair<std::string, std::string>> reported = {
         {"\\..\\escape.txt", ""},
         {"\\outside", ""},
-        {"\\readme.txt\\x00\\..\\evil.dll", ": has a NUL byte"},
-        {"\\far\\x00away", ": stored entry"},
+        {"\\readme.txt<00>\\..\\evil.dll", ": has a NUL byte"},
+        {"\\far<00>away", ": stored entry"},
     };
     // clang-format on
     EXPECT_EQ(1, Qdxpack({"check", pack}));
@@ -519,10 +638,10 @@ TEST_F(QdxpackPack, CreateRefusesDeviceNamesThatTheCodePageSpells)
     };
     // clang-format off
     const Case cases[] = {
-        {"COM\xC2\xB9", "COM\\xB9"},
-        {"LPT\xC2\xB2", "LPT\\xB2"},
-        {"COM\xC2\xB3.txt", "COM\\xB3.txt"},
-        {"lpt\xC2\xB9.log", "lpt\\xB9.log"},
+        {"COM\xC2\xB9", "COM<B9>"},
+        {"LPT\xC2\xB2", "LPT<B2>"},
+        {"COM\xC2\xB3.txt", "COM<B3>.txt"},
+        {"lpt\xC2\xB9.log", "lpt<B9>.log"},
     };
     // clang-format on
     int number = 0;
@@ -553,11 +672,11 @@ TEST_F(QdxpackPack, LocalPathsWithC1OrBidiControlsNeverReachTheTerminalRaw)
         const char* folder;
         std::string bytes;
         std::string shown;      // in messages
-        std::string jsonShown;  // in list --json, where each backslash is escaped once more
+        std::string jsonShown;  // in list --json
     };
     const Control controls[] = {
-        {"c1", "\xC2\x9B", "\\xC2\\x9B", "\\\\xC2\\\\x9B"},
-        {"bidi", "\xE2\x80\xAE", "\\xE2\\x80\\xAE", "\\\\xE2\\\\x80\\\\xAE"},
+        {"c1", "\xC2\x9B", "<C2><9B>", "<C2><9B>"},
+        {"bidi", "\xE2\x80\xAE", "<E2><80><AE>", "<E2><80><AE>"},
     };
     for (const Control& control : controls) {
         SCOPED_TRACE(control.folder);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -60,8 +61,12 @@ protected:
 
     // In a forked child: standard error (and standard output, unless
     // terminal is given) into said's file, then qdxpack in the scratch folder.
-    [[noreturn]] void ExecQdxpack(const std::vector<std::string>& arguments, int terminal = -1)
+    [[noreturn]] void ExecQdxpack(const std::vector<std::string>& arguments, int terminal = -1, rlim_t openFiles = 0)
     {
+        if (openFiles > 0) {
+            struct rlimit limit = {openFiles, openFiles};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
         int sink = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(terminal >= 0 ? terminal : sink, 1);
         dup2(sink, 2);
@@ -84,6 +89,45 @@ protected:
         int status = 0;
         waitpid(child, &status, 0);
         return status;
+    }
+
+    // Runs qdxpack with at most openFiles files open at once; a run that
+    // outlasts seconds is killed and counts as -1.
+    int QdxpackWithOpenFiles(const std::vector<std::string>& arguments, rlim_t openFiles, int seconds)
+    {
+        pid_t child = fork();
+        if (child == 0) ExecQdxpack(arguments, -1, openFiles);
+        int status = 0;
+        for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; waited += 50) {
+            if (waited >= seconds * 1000) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        Bytes text = Exists(output) ? ReadBytes(output) : Bytes();
+        said.assign(text.begin(), text.end());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A payload of count small files of text and noise in folders of a hundred.
+    std::string ManyFiles(int count)
+    {
+        std::string payload = scratch / "many";
+        MakeFolders(payload);
+        WriteText(Join(payload, "Installer.exe"), "MZ pretend installer");
+        for (int i = 0; i < count; ++i) {
+            std::string folder = Join(payload, "d" + std::to_string(i / 100));
+            if (i % 100 == 0) MakeFolders(folder);
+            std::string text = "file " + std::to_string(i) + " says the same words again and again; ";
+            Bytes bytes(text.begin(), text.end());
+            Bytes noise = Noise(200 + static_cast<size_t>(i % 7) * 300, static_cast<uint32_t>(i));
+            for (int k = 0; k < 6; ++k) bytes.insert(bytes.end(), text.begin(), text.end());
+            bytes.insert(bytes.end(), noise.begin(), noise.end());
+            WriteBytes(Join(folder, "f" + std::to_string(i) + (i % 2 ? ".txt" : ".bin")), bytes);
+        }
+        return payload;
     }
 
     // Runs qdxpack with standard output on a terminal of its own (in raw
@@ -582,10 +626,10 @@ TEST_F(QdxpackSafety, HostileNamesNeverReachTheTerminalRaw)
             EXPECT_FALSE((c < 0x20 && c != '\n') || c == 0x7F) << "raw byte " << static_cast<int>(c) << " in: " << said;
         }
         bool json = run.size() > 2 && run[1] == "--json";
-        EXPECT_NE(std::string::npos, said.find(json ? "\\u001B]2;PWNED\\u0007" : "\\x1B]2;PWNED\\x07")) << said;
+        EXPECT_NE(std::string::npos, said.find(json ? "\\u001B]2;PWNED\\u0007" : "<1B>]2;PWNED<07>")) << said;
     }
     EXPECT_EQ(1, Qdxpack({"check", pack}));
-    EXPECT_NE(std::string::npos, said.find("\\readme.txt\\x00\\..\\..\\evil.dll")) << said;
+    EXPECT_NE(std::string::npos, said.find("\\readme.txt<00>\\..\\..\\evil.dll")) << said;
     EXPECT_NE(std::string::npos, said.find("NUL byte")) << said;
 }
 
@@ -602,7 +646,7 @@ TEST_F(QdxpackSafety, BidiControlsInStoredNamesAreShownEscaped)
     WriteBytes(pack, image.Build());
     EXPECT_EQ(0, Qdxpack({"list", "--codepage", "1255", pack})) << said;
     EXPECT_EQ(std::string::npos, said.find("\xE2\x80\x8F")) << said;
-    EXPECT_NE(std::string::npos, said.find("txt.\\xE2\\x80\\x8Fexe")) << said;
+    EXPECT_NE(std::string::npos, said.find("txt.<E2><80><8F>exe")) << said;
     // Scripts get the name exactly, as JSON carries it safely.
     EXPECT_EQ(0, Qdxpack({"list", "--json", "--codepage", "1255", pack})) << said;
     EXPECT_NE(std::string::npos, said.find("txt.\xE2\x80\x8F"
@@ -647,6 +691,157 @@ TEST_F(QdxpackSafety, AnInterruptedCheckOrExtractLeavesNothingHalfDone)
         if (left.count("Installer.exe")) {
             EXPECT_EQ("MZ pretend installer", left["Installer.exe"]);
         }
+    }
+}
+
+// Thousands of files under a low limit of open files, with any number of
+// jobs: the run ends, and its pack is the one of a single job. The workers
+// hold a bounded number of files, whatever the file count.
+TEST_F(QdxpackSafety, ThousandsOfFilesPackUnderALowLimitOfOpenFiles)
+{
+    std::string payload = ManyFiles(3000);
+    ASSERT_EQ(0, Qdxpack({"create", "-q", "-j1", payload, "one.qdx"})) << said;
+    const Bytes sequential = ReadBytes(scratch / "one.qdx");
+    for (const char* jobs : {"-j2", "-j8"}) {
+        SCOPED_TRACE(jobs);
+        ASSERT_EQ(0, QdxpackWithOpenFiles({"create", "-q", jobs, payload, "many.qdx"}, 64, 240)) << said;
+        EXPECT_TRUE(ReadBytes(scratch / "many.qdx") == sequential) << "the pack differs from the one of -j1";
+    }
+    EXPECT_EQ(0, Qdxpack({"check", "many.qdx"})) << said;
+    EXPECT_TRUE(PartFiles(Temp()).empty()) << "a scratch file was left";
+}
+
+// A limit too low even for the workers' own scratch files: a clear error
+// naming the file, never a hang, and nothing left.
+TEST_F(QdxpackSafety, NoRoomForScratchFilesIsAnErrorNotAHang)
+{
+    std::string payload = ManyFiles(200);
+    std::string older = scratch / "older.qdx";
+    WriteText(older, "the older pack");
+    const int code = QdxpackWithOpenFiles({"create", "-q", "-j16", payload, older}, 16, 120);
+    EXPECT_EQ(1, code) << said;
+    EXPECT_NE(std::string::npos, said.find("qdxpack: ")) << said;
+    EXPECT_NE(std::string::npos, said.find("scratch file")) << said;
+    EXPECT_EQ(TextBytes("the older pack"), ReadBytes(older));
+    EXPECT_TRUE(PartFiles(Temp()).empty()) << "a scratch file was left";
+    EXPECT_TRUE(PartFiles(scratch.path()).empty()) << "a part file was left";
+}
+
+// Stopped while it packs thousands of files, by either signal: no scratch
+// or part file stays, and the older pack is kept.
+TEST_F(QdxpackSafety, AnInterruptedCreateOfThousandsOfFilesLeavesNoScratchFile)
+{
+    std::string payload = ManyFiles(3000);
+    WriteBytes(Join(payload, "big.bin"), Noise(6u << 20, 9));
+    std::string older = scratch / "older.qdx";
+    WriteText(older, "the older pack");
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        int status = QdxpackInterrupted({"create", "-j4", payload, older}, signalNumber, 700);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
+        EXPECT_EQ(TextBytes("the older pack"), ReadBytes(older));
+        EXPECT_TRUE(fs::is_empty(Temp())) << "left in the temporary folder: " << ListNames(Temp()).front();
+        EXPECT_TRUE(PartFiles(scratch.path()).empty()) << "a part file was left";
+    }
+}
+
+// Another program that can write the output folder renames a file of its
+// own over the part file while the run writes it: the run fails naming the
+// file, and never passes that file off as its output, nor vouches for it.
+TEST_F(QdxpackSafety, APartFileSwappedDuringCreateOrShipIsNeverTheOutput)
+{
+    std::string payload = MakePayload(6u << 20);
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string folder;  // where the part file stands
+        std::string out;     // the output that must not be the impostor
+    };
+    const std::string shipped = scratch / "shipped";
+    const Case cases[] = {
+        {"create", {"create", "-q", payload, scratch / "out.qdx"}, scratch.path(), scratch / "out.qdx"},
+        {"ship", {"ship", "-q", payload, shipped}, shipped, Join(shipped, "Pack.qdx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MakeFolders(c.folder);
+        const std::string impostor = scratch / "impostor";
+        WriteText(impostor, "not what qdxpack wrote");
+        pid_t child = fork();
+        if (child == 0) ExecQdxpack(c.arguments);
+        // As soon as the part file stands, the impostor takes its name.
+        bool swapped = false;
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            // The pack's part file is the first one either command makes there.
+            for (const std::string& part : PartFiles(c.folder)) {
+                if (!swapped) swapped = rename(impostor.c_str(), Join(c.folder, part).c_str()) == 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Bytes text = Exists(output) ? ReadBytes(output) : Bytes();
+        said.assign(text.begin(), text.end());
+        ASSERT_TRUE(swapped) << "the run ended before its part file was seen";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+        EXPECT_NE(std::string::npos, said.find("replaced by another program")) << said;
+        EXPECT_FALSE(Exists(c.out) && ReadBytes(c.out) == TextBytes("not what qdxpack wrote"))
+            << "the impostor became the output";
+        EXPECT_FALSE(Exists(Join(c.folder, "setup.exe"))) << "a setup.exe vouches for a pack";
+        fs::remove_all(c.folder == scratch.path() ? scratch / "out.qdx" : c.folder);
+    }
+}
+
+// Another program puts a link to a private folder in place of a folder of
+// DIR while extract fills it, or in place of extract's own part folder:
+// nothing ever lands in the private folder.
+TEST_F(QdxpackSafety, ExtractNeverWritesThroughAFolderSwappedForALink)
+{
+    std::string payload = scratch / "payload";
+    MakeFolders(Join(payload, "sub"));
+    WriteText(Join(payload, "Installer.exe"), "MZ pretend installer");
+    WriteBytes(Join(payload, "big.bin"), Noise(4u << 20, 5));
+    for (int i = 0; i < 400; ++i)
+        WriteText(Join(payload, "sub/f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+    std::string pack = scratch / "p.qdx";
+    ASSERT_EQ(0, Qdxpack({"create", "-q", "--fast", payload, pack})) << said;
+    std::string private_ = scratch / "private";
+    MakeFolders(private_);
+    WriteText(Join(private_, "f1.txt"), "private");
+    fs::permissions(private_, fs::perms::owner_all);
+    const Tree before = SnapshotTree(private_);
+
+    for (const char* swap : {"the part folder", "a subfolder"}) {
+        SCOPED_TRACE(swap);
+        std::string dir = scratch / "dir";
+        MakeFolders(dir);
+        pid_t child = fork();
+        if (child == 0) ExecQdxpack({"extract", "-q", pack, dir});
+        bool swapped = false;
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            for (const std::string& name : ListNames(dir)) {
+                if (swapped) break;
+                const std::string at = Join(dir, name);
+                if (std::string(swap) == "the part folder" && name[0] == '.') {
+                    swapped = rename(at.c_str(), (scratch / "moved").c_str()) == 0;
+                    if (swapped) fs::create_symlink(private_, at);
+                } else if (std::string(swap) == "a subfolder" && name[0] == '.' && !Exists(Join(dir, "sub"))) {
+                    // The folder stands first, as the user's; the link replaces it before the move.
+                    MakeFolders(Join(dir, "sub"));
+                    swapped = rename(Join(dir, "sub").c_str(), (scratch / "moved").c_str()) == 0;
+                    if (swapped) fs::create_symlink(private_, Join(dir, "sub"));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Bytes text = Exists(output) ? ReadBytes(output) : Bytes();
+        said.assign(text.begin(), text.end());
+        ASSERT_TRUE(swapped) << "the run ended before the folder was seen";
+        EXPECT_EQ(before, SnapshotTree(private_)) << "something landed in the private folder: " << said;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+        EXPECT_NE(std::string::npos, said.find("link")) << said;
+        fs::remove_all(dir);
+        fs::remove_all(scratch / "moved");
     }
 }
 

@@ -1,5 +1,6 @@
 // qdxpack check PACK: everything the launcher would meet, checked ahead.
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -13,6 +14,7 @@
 #include "launcher_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
+#include "platform/streams.h"
 #include "safe_files.h"
 
 const char CHECK_HELP[] =
@@ -29,6 +31,14 @@ const char CHECK_HELP[] =
     "the files it vouches for, naming each that differs, then checks the pack.\n";
 
 namespace {
+
+bool IsFolderRow(const PackTables& tables, const PackEntry* wanted)
+{
+    for (const PackEntry* row = tables.folders.head; row != nullptr; row = row->next) {
+        if (row == wanted) return true;
+    }
+    return false;
+}
 
 std::string ParentOf(const std::string& name)
 {
@@ -120,23 +130,23 @@ struct Checker {
             Problem("file", row, "no scratch file to decode into" + ScratchFileProblem(errno));
             return;
         }
-        // The copy is written through its own stream, by path.
-        source.Close();
+        // Exactly the entry's bytes, so that the decoder cannot read past them.
         errno = 0;
-        if (CopyStoredEntry(source.path().c_str(), pack, static_cast<int32_t>(position), row.size) !=
-            EXTRACT_COMPLETE) {
+        bool copied = SeekStream(pack, position) == 0;
+        std::vector<unsigned char> block(1u << 16);
+        for (uint32_t left = row.size; copied && left > 0;) {
+            const size_t want = left < block.size() ? left : block.size();
+            copied = fread(block.data(), 1, want, pack) == want && fwrite(block.data(), 1, want, copy) == want;
+            left -= static_cast<uint32_t>(want);
+        }
+        if (!copied || fflush(copy) != 0 || SeekStream(copy, 0) != 0) {
             int error = errno;
             Problem("file", row,
                     "cannot copy the stored entry to a scratch file" + (error != 0 ? ": " + SystemWords(error) : ""));
             return;
         }
-        copy = fopen(source.path().c_str(), "rb");
-        if (copy == nullptr) {
-            Problem("file", row, "cannot read back the stored entry: " + SystemWords(errno));
-            return;
-        }
         int decodedWhole = DecompressStream(copy, decoded);
-        fclose(copy);
+        source.Close();
         if (!decodedWhole) {
             char text[200];
             FormatDecodeFailure(&lastDecodeFailure, text, sizeof text);
@@ -144,11 +154,12 @@ struct Checker {
             return;
         }
         fflush(decoded);
-        long produced = ftell(decoded);
+        const int64_t produced = StreamPosition(decoded);
         if (produced >= 0 && static_cast<uint64_t>(produced) != lastDecodeFailure.uncompressedSize) {
             char text[160];
-            snprintf(text, sizeof text, "decodes to %ld bytes although its length field says %lu", produced,
-                     static_cast<unsigned long>(lastDecodeFailure.uncompressedSize));
+            snprintf(text, sizeof text, "decodes to %llu bytes although its length field says %llu",
+                     static_cast<unsigned long long>(produced),
+                     static_cast<unsigned long long>(lastDecodeFailure.uncompressedSize));
             Problem("file", row, text);
         }
     }
@@ -258,6 +269,27 @@ int CheckOpenPack(FILE* opened, const char* packPath)
         }
         checker.CheckEntry(pack, *row, position);
         if (row->size > 0) entries.push_back({position, position + row->size, row});
+    }
+    // Names Windows may take for one through a short-name alias, folder by folder.
+    std::map<std::string, std::vector<const PackEntry*>> byFolder;
+    for (const PackEntryList* table : {&tables.folders, &tables.files}) {
+        for (const PackEntry* row = table->head; row != nullptr; row = row->next) {
+            byFolder[ParentOf(row->name)].push_back(row);
+        }
+    }
+    for (const auto& folder : byFolder) {
+        std::vector<std::string> names;
+        for (const PackEntry* row : folder.second) {
+            const char* cut = strrchr(row->name, '\\');
+            names.push_back(cut != nullptr ? cut + 1 : row->name);
+        }
+        for (const auto& clash : ShortAliasClashes(names)) {
+            const PackEntry& row = *folder.second[clash.first];
+            checker.Problem(IsFolderRow(tables, &row) ? "folder" : "file", row,
+                            "its name has the form of a Windows short name, which '" +
+                                ShowStored(*folder.second[clash.second]) +
+                                "' may have as its alias: Windows would unpack one over the other");
+        }
     }
     // Entries shared by rows multiply what a small pack unpacks to; create
     // never writes them.

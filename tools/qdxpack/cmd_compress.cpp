@@ -1,4 +1,5 @@
 // qdxpack compress IN OUT: one file in the compressed format.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -151,7 +152,8 @@ int RunCompress(const char* command, int operandCount, char** operands)
     if (!FinishOutput(&output)) return EXIT_FAILED;
     if (!options.quiet) {
         fprintf(stderr, "%s: %s from %s (%s)\n", strcmp(out, "-") == 0 ? "standard output" : ShowName(out).c_str(),
-                FormatSize(stored).c_str(), FormatSize(inputSize).c_str(), FormatRatio(stored, inputSize).c_str());
+                FormatSizeAs(stored, std::max(stored, inputSize)).c_str(),
+                FormatSizeAs(inputSize, std::max(stored, inputSize)).c_str(), FormatRatio(stored, inputSize).c_str());
     }
     return EXIT_SUCCEEDED;
 }

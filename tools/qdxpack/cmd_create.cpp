@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "pack/pack_writer.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
+#include "platform/streams.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +56,7 @@ const char CREATE_HELP[] =
     "(-q leaves both out). --fast compresses with the greedy parse: quicker, a\n"
     "few percent larger; --best tries eight plans on every 16 KB of each\n"
     "file and keeps the smallest: a little smaller, about nine times slower.\n"
-    "-j N compresses N files at once, by default one per processor, the\n"
+    "-j N (or -jN) compresses N files at once, by default one per processor, the\n"
     "largest first; the pack is the same for every N.\n";
 
 namespace {
@@ -209,6 +212,31 @@ int ReportCaseTwins(const std::vector<TreeEntry>& entries)
     return twins;
 }
 
+// Names that Windows may take for one through a short-name alias (see
+// ShortAliasClashes), folder by folder. Returns the number reported.
+int ReportShortAliases(const std::vector<TreeEntry>& entries)
+{
+    std::map<std::string, std::vector<const TreeEntry*>> byFolder;
+    for (const TreeEntry& entry : entries) {
+        byFolder[entry.storedName.substr(0, entry.storedName.find_last_of('\\'))].push_back(&entry);
+    }
+    int clashes = 0;
+    for (const auto& folder : byFolder) {
+        std::vector<std::string> names;
+        for (const TreeEntry* entry : folder.second) {
+            names.push_back(entry->storedName.substr(entry->storedName.find_last_of('\\') + 1));
+        }
+        for (const auto& clash : ShortAliasClashes(names)) {
+            std::string problem = "cannot be packed beside " + ShowName(folder.second[clash.second]->path) +
+                                  ": its name has the form of a Windows short name, which that name may have as "
+                                  "its alias, and Windows would then unpack one over the other";
+            ReportFileError(folder.second[clash.first]->path.c_str(), problem.c_str());
+            ++clashes;
+        }
+    }
+    return clashes;
+}
+
 PackRowOut RowOf(const TreeEntry* entry, uint32_t offset, uint32_t size)
 {
     return {entry->storedName.data(), static_cast<uint32_t>(entry->storedName.size()), offset, size};
@@ -248,12 +276,16 @@ struct Compressed {
     uint64_t stored;    // bytes of its compressed file
     std::string about;  // the file a problem is about
     std::string problem;
-    std::unique_ptr<ScratchFile> scratch;  // where a worker put it
+    // Where a worker left it: at spillAt in the shared spill file, or, when
+    // handed straight to the writer of the pack, at the start of handedFrom.
+    uint64_t spillAt;
+    FILE* handedFrom;
 };
 
 // Opens file as the walk saw it and writes its compressed file at out's
-// position with encoder. Reports nothing: the outcome goes to *result.
-void CompressOne(Encoder* encoder, const char* packName, const TreeEntry* file, FILE* out, Compressed* result)
+// position with encoder; outName is out in messages. Reports nothing: the
+// outcome goes to *result.
+void CompressOne(Encoder* encoder, const char* outName, const TreeEntry* file, FILE* out, Compressed* result)
 {
     result->ok = false;
     uint64_t size = 0;
@@ -277,7 +309,7 @@ void CompressOne(Encoder* encoder, const char* packName, const TreeEntry* file, 
     if (!compressed) {
         char text[200];
         FormatCompressFailure(&encoder->failure, text, sizeof text);
-        result->about = encoder->failure.kind == COMPRESS_WRITE_FAILED ? packName : file->path;
+        result->about = encoder->failure.kind == COMPRESS_WRITE_FAILED ? outName : file->path;
         result->problem = text;
         return;
     }
@@ -300,99 +332,248 @@ size_t JobsFor(size_t fileCount)
     return std::min(jobs, std::max<size_t>(fileCount, 1));
 }
 
-// Files compressed by `jobs` workers, each with an encoder of its own, into
-// scratch files; the largest start first, so that the last one to end is a
-// small one. Hands each result to `place` in table order, as soon as it and
-// every one before it are done, and stops at the first that failed. Every
-// file is one stream through one encoder, so the bytes are those of the
-// sequential way.
-bool CompressInParallel(const char* packName, const std::vector<const TreeEntry*>& files, size_t jobs,
-                        Progress* progress, const std::function<bool(size_t, Compressed*)>& place)
-{
-    std::vector<Compressed> results(files.size());
-    std::vector<size_t> order(files.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&files](size_t a, size_t b) { return files[a]->facts.size > files[b]->facts.size; });
+const size_t COPY_BLOCK = 1u << 20;
 
-    std::mutex lock;  // guards results' done flags and the making and removing of scratch files
-    std::condition_variable finished;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::atomic<uint64_t> bytesRead{0};
+// Copies bytes from `from` at fromAt to `to` at toAt (each moved there
+// first; -1 leaves a stream where it is), a block at a time. When lock is
+// given it is held for each block alone, so that others may use a shared
+// stream between blocks. False with errno set on a read or write error.
+bool CopyBetween(FILE* from, int64_t fromAt, FILE* to, int64_t toAt, uint64_t bytes, std::mutex* lock,
+                 std::vector<char>* block)
+{
+    block->resize(COPY_BLOCK);
+    while (bytes > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes, block->size()));
+        std::unique_lock<std::mutex> guard;
+        if (lock != nullptr) guard = std::unique_lock<std::mutex>(*lock);
+        if ((fromAt >= 0 && SeekStream(from, fromAt) != 0) || fread(block->data(), 1, want, from) != want) {
+            if (errno == 0) errno = EIO;
+            return false;
+        }
+        if ((toAt >= 0 && SeekStream(to, toAt) != 0) || fwrite(block->data(), 1, want, to) != want) return false;
+        if (fromAt >= 0) fromAt += static_cast<int64_t>(want);
+        if (toAt >= 0) toAt += static_cast<int64_t>(want);
+        bytes -= want;
+    }
+    return true;
+}
+
+// The files of a pack compressed by several workers, each with an encoder
+// and a scratch file of its own, while the writer of the pack places them in
+// table order. The open files stay bounded whatever the file count: a
+// worker's result goes straight to the writer when the writer waits for it,
+// and otherwise into one spill file that all workers share, until its turn
+// comes.
+struct ParallelRun {
+    const std::vector<const TreeEntry*>* files;
+    std::vector<size_t> order;  // the largest first, so that the last to end is a small one
+    std::vector<Compressed> results;
+
+    std::mutex lock;  // guards the results, waiting, failed and the counts below
+    std::condition_variable changed;
+    size_t next;      // the next of order to take
+    size_t waiting;   // the result the writer waits for
+    bool failed;      // a worker failed: no more files are taken
+    bool writerDone;  // the writer stopped (finished or failed)
+    uint64_t filesDone;
+    std::atomic<uint64_t> bytesRead;
+
+    std::mutex spillLock;  // guards the spill file's stream and its end
+    ScratchFile spill;
+    FILE* spillStream;
+    uint64_t spillEnd;
+};
+
+// Records a failure of the file at index: the first one found is the one reported.
+void FailRun(ParallelRun* run, Compressed* result)
+{
+    std::lock_guard<std::mutex> guard(run->lock);
+    result->ok = false;
+    result->done = true;
+    run->failed = true;
+    run->changed.notify_all();
+}
+
+// One worker: takes files in order and compresses each into its own scratch
+// file, then hands it over or spills it.
+void CompressFiles(ParallelRun* run, ScratchFile* ownFile)
+{
+    std::unique_ptr<Encoder, void (*)(Encoder*)> encoder(NewEncoder(), DeleteEncoder);
+    ScratchFile& own = *ownFile;
+    FILE* stream = own.stream();
+    std::vector<char> block;
     struct Reading {
         std::atomic<uint64_t>* total;
         uint64_t last;
-    };
-    auto work = [&]() {
-        Encoder* encoder = NewEncoder();
-        Reading reading = {&bytesRead, 0};
-        if (encoder != nullptr) {
-            encoder->progressContext = &reading;
-            encoder->progress = [](void* context, uint64_t read) {
-                Reading* r = static_cast<Reading*>(context);
-                if (read > r->last) r->total->fetch_add(read - r->last);
-                r->last = read;
-            };
+    } reading = {&run->bytesRead, 0};
+    if (encoder != nullptr) {
+        encoder->progressContext = &reading;
+        encoder->progress = [](void* context, uint64_t read) {
+            Reading* r = static_cast<Reading*>(context);
+            if (read > r->last) r->total->fetch_add(read - r->last);
+            r->last = read;
+        };
+    }
+    for (;;) {
+        size_t i;
+        {
+            std::lock_guard<std::mutex> guard(run->lock);
+            if (run->failed || run->writerDone || run->next >= run->order.size()) return;
+            i = run->order[run->next++];
         }
-        for (;;) {
-            const size_t taken = next.fetch_add(1);
-            if (taken >= order.size() || stop) break;
-            const size_t i = order[taken];
-            Compressed& result = results[i];
-            FILE* scratch = nullptr;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                result.scratch.reset(new ScratchFile);
-                scratch = result.scratch->Open();
-            }
-            reading.last = 0;
-            if (encoder == nullptr) {
-                result.about = files[i]->path;
-                result.problem = "out of memory for the encoder's tables";
-            } else if (scratch == nullptr) {
-                result.about = files[i]->path;
-                result.problem = "no scratch file to compress it into: " + SystemWords(errno);
-            } else {
-                CompressOne(encoder, packName, files[i], scratch, &result);
-                if (result.ok && (fflush(scratch) != 0 || fseek(scratch, 0, SEEK_SET) != 0)) {
-                    result.ok = false;
-                    result.about = files[i]->path;
-                    result.problem = "its scratch file cannot be read back: " + SystemWords(errno);
-                }
-            }
-            if (!result.ok) stop = true;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                result.done = true;
-            }
-            finished.notify_all();
+        Compressed& result = run->results[i];
+        const TreeEntry* file = (*run->files)[i];
+        reading.last = 0;
+        if (encoder == nullptr) {
+            result.about = file->path;
+            result.problem = "out of memory for the encoder's tables";
+            FailRun(run, &result);
+            return;
         }
-        DeleteEncoder(encoder);
-    };
+        errno = 0;
+        if (SeekStream(stream, 0) != 0) {
+            result.about = own.path();
+            result.problem = "cannot be rewound: " + SystemWords(errno);
+            FailRun(run, &result);
+            return;
+        }
+        CompressOne(encoder.get(), own.path().c_str(), file, stream, &result);
+        if (result.ok && fflush(stream) != 0) {
+            result.ok = false;
+            result.about = own.path();
+            result.problem = "cannot be written: " + SystemWords(errno);
+        }
+        if (!result.ok) {
+            FailRun(run, &result);
+            return;
+        }
+        // When the writer waits for this file, it reads it from this
+        // worker's scratch file, and the worker waits until it has.
+        std::unique_lock<std::mutex> guard(run->lock);
+        ++run->filesDone;
+        if (run->waiting == i) {
+            result.handedFrom = stream;
+            result.done = true;
+            run->changed.notify_all();
+            run->changed.wait(guard, [&] { return result.handedFrom == nullptr || run->writerDone; });
+            if (run->writerDone && result.handedFrom != nullptr) return;
+            continue;
+        }
+        guard.unlock();
+        uint64_t at;
+        {
+            std::lock_guard<std::mutex> spillGuard(run->spillLock);
+            at = run->spillEnd;
+            run->spillEnd += result.stored;
+        }
+        errno = 0;
+        if (!CopyBetween(stream, 0, run->spillStream, static_cast<int64_t>(at), result.stored, &run->spillLock,
+                         &block)) {
+            result.about = run->spill.path();
+            result.problem = "cannot be written: " + SystemWords(errno);
+            FailRun(run, &result);
+            return;
+        }
+        guard.lock();
+        result.spillAt = at;
+        result.done = true;
+        run->changed.notify_all();
+    }
+}
+
+// Files compressed by `jobs` workers; hands each result to `place` in table
+// order, which copies it with copy(result, out). Stops at the first that
+// failed and reports it. Every file is one stream through one encoder, so
+// the bytes are those of the sequential way.
+bool CompressInParallel(const char* packName, const std::vector<const TreeEntry*>& files, size_t jobs,
+                        Progress* progress, const std::function<bool(size_t, Compressed*, FILE*, ParallelRun*)>& place)
+{
+    ParallelRun run;
+    run.files = &files;
+    run.order.resize(files.size());
+    for (size_t i = 0; i < run.order.size(); ++i) run.order[i] = i;
+    std::stable_sort(run.order.begin(), run.order.end(),
+                     [&files](size_t a, size_t b) { return files[a]->facts.size > files[b]->facts.size; });
+    run.results.assign(files.size(), Compressed());
+    run.next = 0;
+    run.waiting = 0;
+    run.failed = false;
+    run.writerDone = false;
+    run.filesDone = 0;
+    run.bytesRead = 0;
+    run.spillEnd = 0;
+    // Every scratch file is made before any job starts: one that cannot be
+    // is reported and nothing is compressed.
+    std::vector<std::unique_ptr<ScratchFile>> own(jobs);
+    for (size_t k = 0; k <= jobs; ++k) {
+        errno = 0;
+        FILE* opened = nullptr;
+        if (k < jobs) {
+            own[k].reset(new ScratchFile);
+            opened = own[k]->Open();
+        } else {
+            opened = run.spillStream = run.spill.Open();
+        }
+        if (opened == nullptr) {
+            std::string problem = "cannot be made" + ScratchFileProblem(errno);
+            ReportFileError("a scratch file for compressing", problem.c_str());
+            return false;
+        }
+    }
+
     std::vector<std::thread> workers;
-    for (size_t k = 0; k < jobs; ++k) workers.emplace_back(work);
+    std::string notStarted;
+    for (size_t k = 0; k < jobs; ++k) {
+        try {
+            workers.emplace_back(CompressFiles, &run, own[k].get());
+        } catch (const std::system_error& error) {
+            // The jobs started do the work; with none it cannot be done.
+            notStarted = error.what();
+            break;
+        }
+    }
+    if (workers.empty()) {
+        ReportFileError(packName, ("cannot be written: no job could be started: " + notStarted).c_str());
+        return false;
+    }
 
     bool ok = true;
-    uint64_t placedBytes = 0;
-    for (size_t i = 0; ok && i < results.size(); ++i) {
-        Compressed& result = results[i];
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        Compressed& result = run.results[i];
         {
-            std::unique_lock<std::mutex> guard(lock);
-            while (!result.done) {
-                finished.wait_for(guard, std::chrono::milliseconds(200));
-                const uint64_t read = bytesRead.load();
-                if (read > placedBytes) progress->Within(read - placedBytes);
+            std::unique_lock<std::mutex> guard(run.lock);
+            run.waiting = i;
+            while (!result.done && !run.failed) {
+                run.changed.wait_for(guard, std::chrono::milliseconds(200));
+                progress->Reach(run.filesDone, run.bytesRead.load());
             }
+            progress->Reach(run.filesDone, run.bytesRead.load());
+            if (!result.done) break;  // another file failed, reported below
+            run.waiting = SIZE_MAX;
         }
-        ok = result.ok ? place(i, &result) : false;
-        if (!result.ok) ReportFileError(result.about.c_str(), result.problem.c_str());
-        placedBytes += result.size;
-        std::lock_guard<std::mutex> guard(lock);
-        result.scratch.reset();
+        if (!result.ok) break;
+        if (result.handedFrom != nullptr) {
+            ok = place(i, &result, result.handedFrom, &run);
+            std::lock_guard<std::mutex> guard(run.lock);
+            result.handedFrom = nullptr;
+            run.changed.notify_all();
+        } else {
+            ok = place(i, &result, nullptr, &run);
+        }
     }
-    stop = true;
+    {
+        std::lock_guard<std::mutex> guard(run.lock);
+        run.writerDone = true;
+        run.changed.notify_all();
+    }
     for (std::thread& worker : workers) worker.join();
+    // The first failure in table order is reported; the writer's own were reported as they came.
+    for (Compressed& result : run.results) {
+        if (result.done && !result.ok) {
+            ReportFileError(result.about.c_str(), result.problem.c_str());
+            return false;
+        }
+    }
     return ok;
 }
 
@@ -403,18 +584,6 @@ bool EntryCanStartAt(const char* packName, uint64_t position)
     if (position <= static_cast<uint64_t>(MAX_ENTRY_POSITION)) return true;
     ReportFileError(packName, "would grow past 2 GiB before its last entry, more than the launcher can read");
     return false;
-}
-
-// Copies a compressed file from its scratch file (at its start) to out.
-bool CopyStored(FILE* from, uint64_t stored, FILE* out)
-{
-    std::vector<char> block(1u << 20);
-    while (stored > 0) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(stored, block.size()));
-        if (fread(block.data(), 1, want, from) != want || fwrite(block.data(), 1, want, out) != want) return false;
-        stored -= want;
-    }
-    return true;
 }
 
 // Writes the pack into out (a fresh part file): tables first (their size is
@@ -434,16 +603,25 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
     // The sizes and offsets are filled in once the entries are written; the
     // names alone set where the data area starts.
     const uint64_t tableBytes = PackTablesBytes(folderRows.data(), folderRows.size(), fileRows.data(), fileRows.size());
-    bool ok = fseek(out, static_cast<long>(tableBytes), SEEK_SET) == 0;
+    bool ok = SeekStream(out, static_cast<int64_t>(tableBytes)) == 0;
     if (!ok) ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
     uint64_t offset = 0;
     Progress progress("create", files.size(), totalBytes);
 
-    // Gives file i its place after the entries before it; with a scratch
-    // file, copies its compressed file there first.
-    auto place = [&](size_t i, Compressed* result) {
+    // Gives file i its place after the entries before it. A file a worker
+    // compressed is copied there first: from handedFrom's start, or from the
+    // spill file.
+    std::vector<char> block;
+    auto place = [&](size_t i, Compressed* result, FILE* handedFrom, ParallelRun* run) {
         if (!EntryCanStartAt(packName, tableBytes + offset)) return false;
-        if (result->scratch != nullptr && !CopyStored(result->scratch->stream(), result->stored, out)) {
+        errno = 0;
+        if (handedFrom != nullptr && !CopyBetween(handedFrom, 0, out, -1, result->stored, nullptr, &block)) {
+            ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
+            return false;
+        }
+        if (run != nullptr && handedFrom == nullptr &&
+            !CopyBetween(run->spillStream, static_cast<int64_t>(result->spillAt), out, -1, result->stored,
+                         &run->spillLock, &block)) {
             ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
             return false;
         }
@@ -454,7 +632,6 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
         totals->uncompressed += result->size;
         // Small files always grow by their length field; name only the ones worth knowing.
         if (result->size >= 1024 && result->stored > result->size) totals->grown.push_back(files[i]->relative);
-        progress.Advance(result->size);
         return true;
     };
 
@@ -483,12 +660,13 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
                 ok = false;
                 break;
             }
-            ok = place(i, &result);
+            ok = place(i, &result, nullptr, nullptr);
+            progress.Advance(result.size);
         }
     }
     progress.Finish();
     if (ok) {
-        ok = fseek(out, 0, SEEK_SET) == 0 &&
+        ok = SeekStream(out, 0) == 0 &&
              WritePackTables(out, folderRows.data(), static_cast<int32_t>(folderRows.size()), fileRows.data(),
                              static_cast<int32_t>(fileRows.size())) &&
              ferror(out) == 0;
@@ -529,6 +707,7 @@ int CreatePack(const char* dirOperand, const char* pack, bool installerRequired)
     std::sort(walk.entries.begin(), walk.entries.end(),
               [](const TreeEntry& a, const TreeEntry& b) { return a.storedName < b.storedName; });
     walk.refused += ReportCaseTwins(walk.entries);
+    walk.refused += ReportShortAliases(walk.entries);
     if (walk.refused > 0) {
         fprintf(stderr, "qdxpack: %s: not packed: %d %s the launcher would not unpack as they are\n",
                 ShowName(dir).c_str(), walk.refused, walk.refused == 1 ? "entry" : "entries");
@@ -567,7 +746,8 @@ int CreatePack(const char* dirOperand, const char* pack, bool installerRequired)
         fprintf(stderr, "%s: %llu %s, %llu %s, %s from %s (%s)\n", ShowName(pack).c_str(),
                 static_cast<unsigned long long>(totals.folders), totals.folders == 1 ? "folder" : "folders",
                 static_cast<unsigned long long>(totals.files), totals.files == 1 ? "file" : "files",
-                FormatSize(totals.stored).c_str(), FormatSize(totals.uncompressed).c_str(),
+                FormatSizeAs(totals.stored, std::max(totals.stored, totals.uncompressed)).c_str(),
+                FormatSizeAs(totals.uncompressed, std::max(totals.stored, totals.uncompressed)).c_str(),
                 FormatRatio(totals.stored, totals.uncompressed).c_str());
     }
     return EXIT_SUCCEEDED;

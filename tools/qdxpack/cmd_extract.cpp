@@ -7,6 +7,7 @@
 #include "code_page.h"
 #include "commands.h"
 #include "decoder/decoder.h"
+#include "folder_moves.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
 #include "safe_files.h"
@@ -29,7 +30,17 @@ namespace {
 struct ExtractProblems {
     const char* packPath;
     int count;
+    std::string reach;    // the held part folder's path as the unpack was given it
+    std::string shownAs;  // the part folder's own path, shown in its place
 };
+
+// path as the user knows it: the held folder's path given back its name.
+std::string Shown(const ExtractProblems& problems, const char* path)
+{
+    const std::string text = path;
+    if (problems.reach.empty() || text.compare(0, problems.reach.size(), problems.reach) != 0) return text;
+    return problems.shownAs + text.substr(problems.reach.size());
+}
 
 // A row is shown with its whole stored length.
 void ReportRowProblem(void* context, const PackEntry* row, const char* description)
@@ -46,14 +57,19 @@ void ReportProblem(void* context, const char* subject, const char* description)
 {
     ExtractProblems* problems = static_cast<ExtractProblems*>(context);
     const bool packItself = strcmp(subject, problems->packPath) == 0;
-    ReportFileError(packItself ? subject : ShowStored(subject, strlen(subject)).c_str(), description);
+    const std::string shown = Shown(*problems, subject);
+    ReportFileError(packItself ? subject : ShowStored(shown.c_str(), shown.size()).c_str(), description);
     ++problems->count;
 }
 
 void ReportDecodeFailure(void* context, const char* destination, const DecodeFailure* failure)
 {
     std::string text;
-    if (failure->kind == DECODE_DESTINATION_NOT_CREATED || failure->kind == DECODE_WRITE_FAILED) {
+    if (failure->kind == DECODE_DESTINATION_NOT_CREATED && failure->systemError == EEXIST) {
+        text =
+            "stands already, made by another row of the same name or one Windows takes for it; it is not "
+            "written over";
+    } else if (failure->kind == DECODE_DESTINATION_NOT_CREATED || failure->kind == DECODE_WRITE_FAILED) {
         text = "cannot be written: " + SystemWords(failure->systemError);
     } else {
         char description[200];
@@ -61,7 +77,7 @@ void ReportDecodeFailure(void* context, const char* destination, const DecodeFai
         text = std::string("does not decode, so it is not installed: ") + description;
     }
     ExtractProblems* problems = static_cast<ExtractProblems*>(context);
-    ReportFileError(destination, text.c_str());
+    ReportFileError(Shown(*problems, destination).c_str(), text.c_str());
     ++problems->count;
 }
 
@@ -73,55 +89,6 @@ void TrackStaging(void*, const char* folder, int made)
     } else {
         KeepAfterInterrupt(folder);
     }
-}
-
-// Moves everything unpacked into from over into to, file by file: a file
-// replaces one there in a single rename; a folder there is merged into, a
-// new one moved whole, or made and filled when its names are converted; a
-// link there, or anything else in the way, is left as it is and reported.
-int MoveInto(const std::string& from, const std::string& to)
-{
-    int refused = 0;
-    WIN32_FIND_DATAA entry;
-    HANDLE listing = FindFirstFileA((from + PATH_SEPARATOR + "*.*").c_str(), &entry);
-    if (listing == INVALID_HANDLE_VALUE || listing == nullptr) return 0;
-    do {
-        std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string source = from + PATH_SEPARATOR + name;
-        // With --codepage the names are written as this system spells them.
-        bool converting = options.codePage != 0 && FileNamesAreUtf8();
-        std::string spelt = name;
-        if (converting && !CodePageToUtf8(options.codePage, name, &spelt)) spelt = name;
-        std::string target = to + PATH_SEPARATOR + spelt;
-        FileFacts there = LookAt(target.c_str(), false);
-        bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        std::string problem;
-        if (there.kind == KIND_LINK) {
-            ReportFileError(target.c_str(), "is a link; nothing is written through it");
-            ++refused;
-        } else if (folder && there.kind == KIND_FOLDER) {
-            refused += MoveInto(source, target);
-        } else if (folder && there.kind == KIND_MISSING && converting) {
-            // Moved whole, the folder would keep the code page's bytes in
-            // every name below it.
-            std::error_code error;
-            if (std::filesystem::create_directory(target, error)) {
-                refused += MoveInto(source, target);
-            } else {
-                ReportFileError(target.c_str(), ("cannot be made as a folder: " + error.message()).c_str());
-                ++refused;
-            }
-        } else if (there.kind == KIND_FOLDER || there.kind == KIND_STREAM || (folder && there.kind != KIND_MISSING)) {
-            ReportFileError(target.c_str(), "is in the way of the pack's entry of that name; it is left as it is");
-            ++refused;
-        } else if (!ReplaceWith(source, target, &problem)) {
-            ReportFileError(target.c_str(), problem.c_str());
-            ++refused;
-        }
-    } while (FindNextFileA(listing, &entry));
-    FindClose(listing);
-    return refused;
 }
 
 }  // namespace
@@ -150,15 +117,33 @@ int RunExtract(const char* command, int operandCount, char** operands)
         ReportFileError(dir.c_str(), problem.c_str());
         return EXIT_FAILED;
     }
-    RemoveOnInterrupt(unpacked, true);
-    ExtractProblems problems = {packPath, 0};
-    ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems, TrackStaging, ReportRowProblem};
-    Progress progress("extract", 0, 0);
-    progress.Follow();
-    ExtractOutcome outcome = ExtractPack(packPath, unpacked.c_str(), &report);
-    progress.Finish();
-    if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
-    problems.count += MoveInto(unpacked, dir);
+    if (!RemoveOnInterrupt(unpacked, true)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(unpacked, ignored);
+        ReportFileError(dir.c_str(), "cannot be written: its staging folder cannot be removed on an interrupt");
+        return EXIT_FAILED;
+    }
+    // The unpack goes into the part folder through a hold on it, so that a
+    // link another program puts at its name meanwhile is never written through.
+    HeldFolder held;
+    ExtractProblems problems = {packPath, 0, "", ""};
+    ExtractOutcome outcome = EXTRACT_FILE_ERROR;
+    if (!held.Hold(unpacked, &problem)) {
+        ReportFileError(unpacked.c_str(), problem.c_str());
+        ++problems.count;
+    } else {
+        problems.reach = held.reach();
+        problems.shownAs = unpacked;
+        ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems, TrackStaging, ReportRowProblem};
+        Progress progress("extract", 0, 0);
+        progress.Follow();
+        outcome = ExtractPack(packPath, held.reach().c_str(), &report);
+        progress.Finish();
+        if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
+        held.Release();
+        const bool converting = options.codePage != 0 && FileNamesAreUtf8();
+        problems.count += MoveTreeInto(unpacked, dir, converting ? options.codePage : 0);
+    }
     // What is left there (entries refused in DIR) goes; links in it are removed, never followed.
     std::error_code ignored;
     std::filesystem::remove_all(unpacked, ignored);

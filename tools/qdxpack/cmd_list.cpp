@@ -7,16 +7,19 @@
 #include "commands.h"
 #include "format/little_endian.h"
 #include "pack_tool.h"
+#include "platform/streams.h"
 
 const char LIST_HELP[] =
     "Lists the rows of PACK in table order: the kind (folder or file), the name,\n"
     "and for files the stored size, the uncompressed size and their ratio; then\n"
     "the totals. A file whose entry lies outside the pack is marked so.\n"
-    "Names are shown with control bytes and bytes above 0x7F escaped (\\x1B);\n"
+    "Names are shown with control bytes and bytes above 0x7F escaped as <1B>,\n"
+    "and a '<' of the name as <3C>, so that no name can pass for another;\n"
     "--codepage N shows them as UTF-8 from that Windows code page.\n"
     "--json prints one JSON object for scripts: {\"pack\": ..., \"rows\": [{\"kind\",\n"
-    "\"name\", \"offset\", \"stored\", \"size\"}...], \"totals\": {\"folders\", \"files\",\n"
-    "\"stored\", \"size\"}}; size is null for an entry that cannot be read.\n";
+    "\"name\", \"name_hex\", \"offset\", \"stored\", \"size\"}...], \"totals\": {\"folders\",\n"
+    "\"files\", \"stored\", \"size\"}}; name_hex gives the stored bytes exactly;\n"
+    "size is null for an entry that cannot be read.\n";
 
 namespace {
 
@@ -24,7 +27,7 @@ namespace {
 bool ReadAnnouncedSize(FILE* pack, int64_t position, uint32_t storedSize, uint32_t* size)
 {
     unsigned char bytes[4];
-    if (storedSize < 4 || fseek(pack, static_cast<long>(position), SEEK_SET) != 0 || fread(bytes, 1, 4, pack) != 4) {
+    if (storedSize < 4 || SeekStream(pack, position) != 0 || fread(bytes, 1, 4, pack) != 4) {
         return false;
     }
     *size = ReadUint32LE(bytes);
@@ -33,8 +36,8 @@ bool ReadAnnouncedSize(FILE* pack, int64_t position, uint32_t storedSize, uint32
 
 // text as a JSON string: quotes and backslashes escaped, control bytes as
 // \\u00XX; bytes above 0x7F kept when keepAbove7F is set, otherwise spelt
-// "\\xDC" as in the text listing.
-std::string JsonQuoted(const std::string& text, bool keepAbove7F)
+// "<DC>" as in the text listing, and then a '<' of the text as "<3C>".
+std::string JsonQuoted(const std::string& text, bool keepAbove7F, bool escapeStart)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -45,8 +48,8 @@ std::string JsonQuoted(const std::string& text, bool keepAbove7F)
         } else if (c < 0x20 || c == 0x7F) {
             snprintf(escaped, sizeof escaped, "\\u%04X", c);
             out += escaped;
-        } else if (c >= 0x80 && !keepAbove7F) {
-            snprintf(escaped, sizeof escaped, "\\\\x%02X", c);
+        } else if ((c >= 0x80 && !keepAbove7F) || (c == ESCAPE_START && escapeStart)) {
+            snprintf(escaped, sizeof escaped, "<%02X>", c);
             out += escaped;
         } else {
             out += static_cast<char>(c);
@@ -61,13 +64,27 @@ std::string JsonString(const char* name, size_t length)
 {
     std::string text(name, length);
     bool utf8 = options.codePage != 0 && CodePageToUtf8(options.codePage, std::string(name, length), &text);
-    return JsonQuoted(text, utf8);
+    return JsonQuoted(text, utf8, true);
+}
+
+// The stored bytes of a name in hexadecimal, exactly, for scripts that
+// compare names.
+std::string HexString(const char* name, size_t length)
+{
+    std::string hex = "\"";
+    for (size_t i = 0; i < length; ++i) {
+        char pair[3];
+        snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(name[i]));
+        hex += pair;
+    }
+    return hex + "\"";
 }
 
 struct ListedRow {
     const char* kind;
     std::string name;  // as shown in text
     std::string json;  // as a JSON string
+    std::string hex;   // the stored bytes, as a JSON string of hexadecimal pairs
     uint32_t offset;
     uint32_t stored;
     bool sized;
@@ -96,11 +113,11 @@ void PrintJson(const char* path, const std::vector<ListedRow>& rows, int folders
 {
     // The pack's path is a name of this system, never of the pack's code
     // page: shown as ShowName shows it, which leaves only printable UTF-8.
-    printf("{\"pack\": %s, \"rows\": [", JsonQuoted(ShowName(path), true).c_str());
+    printf("{\"pack\": %s, \"rows\": [", JsonQuoted(ShowName(path), true, false).c_str());
     for (size_t i = 0; i < rows.size(); ++i) {
         const ListedRow& row = rows[i];
-        printf("%s\n  {\"kind\": \"%s\", \"name\": %s, \"offset\": %lu, \"stored\": %lu, \"size\": ", i ? "," : "",
-               row.kind, row.json.c_str(), static_cast<unsigned long>(row.offset),
+        printf("%s\n  {\"kind\": \"%s\", \"name\": %s, \"name_hex\": %s, \"offset\": %lu, \"stored\": %lu, \"size\": ",
+               i ? "," : "", row.kind, row.json.c_str(), row.hex.c_str(), static_cast<unsigned long>(row.offset),
                static_cast<unsigned long>(row.stored));
         if (row.sized) {
             printf("%lu}", static_cast<unsigned long>(row.size));
@@ -125,7 +142,8 @@ int RunList(const char* command, int operandCount, char** operands)
     std::vector<ListedRow> rows;
     for (const PackEntry* row = tables.folders.head; row != nullptr; row = row->next) {
         rows.push_back({"folder", ShowStored(*row), JsonString(row->name, static_cast<size_t>(row->nameLength)),
-                        row->offset, row->size, false, 0, nullptr});
+                        HexString(row->name, static_cast<size_t>(row->nameLength)), row->offset, row->size, false, 0,
+                        nullptr});
     }
     uint64_t stored = 0;
     uint64_t uncompressed = 0;
@@ -141,7 +159,8 @@ int RunList(const char* command, int operandCount, char** operands)
             if (problem == nullptr) problem = "entry shorter than its length field";
         }
         rows.push_back({"file", ShowStored(*row), JsonString(row->name, static_cast<size_t>(row->nameLength)),
-                        row->offset, row->size, sized, size, problem});
+                        HexString(row->name, static_cast<size_t>(row->nameLength)), row->offset, row->size, sized, size,
+                        problem});
         stored += row->size;
         if (sized) uncompressed += size;
     }

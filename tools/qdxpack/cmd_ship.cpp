@@ -100,8 +100,11 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
     int created = CreatePack(payload, pack.c_str(), true);
     if (created != EXIT_SUCCEEDED) return created;
-    std::string packPart = PendingPartOf(pack);
-    FILE* made = fopen(packPart.c_str(), "rb");
+    // The check and the digests read the files this run wrote, through their
+    // own open streams: never a name looked up again, which another program
+    // that can write outdir could have replaced meanwhile.
+    FILE* packStream = PendingStreamOf(pack);
+    FILE* made = packStream != nullptr ? ReadAgain(packStream) : nullptr;
     if (made == nullptr) {
         ReportFileError(pack.c_str(), ("cannot be read back: " + SystemWords(errno)).c_str());
         return EXIT_FAILED;
@@ -115,12 +118,12 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     // setup.exe vouches for the Pack.qdx and setup.bmp about to be laid out.
     unsigned char packDigest[SHA256_BYTES];
     unsigned char pictureDigest[SHA256_BYTES] = {};
-    if (!DigestOfFile(packPart, packDigest, &problem)) {
-        ReportFileError(pack.c_str(), problem.c_str());
+    if (!StreamSha256(packStream, packDigest)) {
+        ReportFileError(pack.c_str(), "cannot be read to compute its SHA-256");
         return EXIT_FAILED;
     }
-    if (!picture.empty() && !DigestOfFile(PendingPartOf(picturePath), pictureDigest, &problem)) {
-        ReportFileError(picturePath.c_str(), problem.c_str());
+    if (!picture.empty() && !StreamSha256(PendingStreamOf(picturePath), pictureDigest)) {
+        ReportFileError(picturePath.c_str(), "cannot be read to compute its SHA-256");
         return EXIT_FAILED;
     }
     if (facts.isSigned) {
@@ -200,8 +203,6 @@ int RunShip(const char* command, int operandCount, char** operands)
             fprintf(stderr, "qdxpack: warning: %s is %d by %d pixels, larger than 1024 by 768; small screens cut it\n",
                     ShowName(options.splash).c_str(), facts.width, facts.height);
         }
-    } else if (!options.quiet) {
-        fprintf(stderr, "qdxpack: warning: no --splash: the launcher will show a plain window\n");
     }
     std::vector<unsigned char> launcher;
     if (!options.launcher.empty()) {
@@ -241,5 +242,9 @@ int RunShip(const char* command, int operandCount, char** operands)
         std::filesystem::remove(outdir, ignored);  // only when empty
     }
     KeepAfterInterrupt(outdir);
+    // Only once the folder stands, so that it never hides a real error.
+    if (laidOut == EXIT_SUCCEEDED && picture.empty() && !options.quiet) {
+        fprintf(stderr, "qdxpack: warning: no --splash: the launcher will show a plain window\n");
+    }
     return laidOut;
 }

@@ -1,6 +1,8 @@
 // The name rules of create.
 #include "create_names.h"
 
+#include <cstring>
+
 #include "code_page.h"
 #include "pack/pack_names.h"
 #include "pack_tool.h"
@@ -47,4 +49,75 @@ std::string CaseTwinKey(const std::string& relative)
     // Folded as found here (UTF-8), not in the pack's code page, whose
     // double-byte letters may have ASCII letters as trail bytes.
     return UpperCaseUtf8(relative);
+}
+
+bool IsShortNameForm(const std::string& name)
+{
+    const size_t dot = name.find('.');
+    const size_t baseLength = dot == std::string::npos ? name.size() : dot;
+    if (baseLength < 1 || baseLength > 8) return false;
+    if (dot != std::string::npos) {
+        const size_t extension = name.size() - dot - 1;
+        if (extension < 1 || extension > 3 || name.find('.', dot + 1) != std::string::npos) return false;
+    }
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || (c != '.' && strchr(" \"*+,/:;<=>?[\\]|", c) != nullptr)) return false;
+    }
+    return true;
+}
+
+bool MayBeShortAlias(const std::string& name)
+{
+    const size_t tilde = name.find('~');
+    return tilde != std::string::npos && tilde < name.find('.') && IsShortNameForm(name);
+}
+
+namespace {
+
+std::string UpperAscii(const std::string& text)
+{
+    std::string upper = text;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// How much alias looks made from longName: the letters both start with
+// (aliases keep the first letters of the name, without spaces and dots),
+// and one more when their extensions start alike.
+size_t Likeness(const std::string& alias, const std::string& longName)
+{
+    const std::string shortBase = UpperAscii(alias.substr(0, alias.find('~')));
+    const size_t dot = longName.find_last_of('.');
+    std::string letters;
+    for (char c : UpperAscii(longName.substr(0, dot))) {
+        if (c != ' ' && c != '.') letters += c;
+    }
+    size_t common = 0;
+    while (common < shortBase.size() && common < letters.size() && shortBase[common] == letters[common]) ++common;
+    const size_t aliasDot = alias.find('.');
+    const std::string aliasExtension = aliasDot == std::string::npos ? "" : UpperAscii(alias.substr(aliasDot + 1));
+    const std::string longExtension = dot == std::string::npos ? "" : UpperAscii(longName.substr(dot + 1, 3));
+    return common * 2 + (aliasExtension == longExtension ? 1 : 0);
+}
+
+}  // namespace
+
+std::vector<std::pair<size_t, size_t>> ShortAliasClashes(const std::vector<std::string>& names)
+{
+    std::vector<size_t> longNames;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!IsShortNameForm(names[i])) longNames.push_back(i);
+    }
+    std::vector<std::pair<size_t, size_t>> clashes;
+    if (longNames.empty()) return clashes;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!MayBeShortAlias(names[i])) continue;
+        // Any long name may have it as its alias; the message names the likeliest.
+        size_t likeliest = longNames[0];
+        for (size_t candidate : longNames) {
+            if (Likeness(names[i], names[candidate]) > Likeness(names[i], names[likeliest])) likeliest = candidate;
+        }
+        clashes.push_back({i, likeliest});
+    }
+    return clashes;
 }

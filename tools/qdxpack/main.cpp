@@ -173,6 +173,12 @@ int RunCommand(const Command* command, int argc, char** argv)
         }
         if (!optionsEnded && IsHelpOption(argument)) return PrintCommandHelp(command);
         if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
+            // "-j4" is "-j 4", as make, xz and zstd take it.
+            const char* attached = nullptr;
+            if (strncmp(argument, "-j", 2) == 0 && argument[2] != '\0') {
+                attached = argument + 2;
+                argument = "-j";
+            }
             const OptionRow* option = nullptr;
             for (const OptionRow& row : OPTIONS) {
                 if (strcmp(row.name, argument) == 0 && Takes(row, command->name)) option = &row;
@@ -182,8 +188,8 @@ int RunCommand(const Command* command, int argc, char** argv)
                 snprintf(problem, sizeof problem, "unknown option '%.60s'", argument);
                 return ReportUsageError(command->name, problem);
             }
-            const char* value = nullptr;
-            if (option->takesValue) {
+            const char* value = attached;
+            if (option->takesValue && value == nullptr) {
                 if (i + 1 >= argc) {
                     char problem[96];
                     snprintf(problem, sizeof problem, "%s needs a value", option->name);

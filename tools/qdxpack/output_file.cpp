@@ -16,6 +16,8 @@ namespace {
 struct Pending {
     std::string part;
     std::string named;
+    FILE* stream;
+    FileFacts written;
 };
 bool batchOpen = false;
 std::vector<Pending> batch;
@@ -26,9 +28,16 @@ bool Refuse(const char* named, const std::string& reason)
     return false;
 }
 
+// What another program did to a part file or OUT while this run wrote it.
+const char REPLACED_PART[] = "cannot be written: its part file was replaced by another program while it was written";
+const char REPLACED_OUTPUT[] = "is not the file this run wrote: another program replaced it as it was renamed";
+
 void EndBatch()
 {
     for (const Pending& pending : batch) {
+        fclose(pending.stream);
+        // A part file replaced by another program is not ours to remove.
+        if (!SameFile(LookAt(pending.part.c_str(), false), pending.written)) continue;
         remove(pending.part.c_str());
         KeepAfterInterrupt(pending.part);
     }
@@ -69,6 +78,7 @@ bool OpenOutput(const char* named, OutputKinds kinds, const FileFacts* input, Ou
     out->part.clear();
     out->stream = nullptr;
     out->straight = false;
+    out->written = FileFacts();
     if (kinds != OUTPUT_FILES_ONLY && strcmp(named, "-") == 0) {
         if (kinds != OUTPUT_TERMINAL_TOO && StdoutIsTerminal()) {
             return Refuse("standard output", "is a terminal; compressed data is not written to one");
@@ -88,7 +98,11 @@ bool OpenOutput(const char* named, OutputKinds kinds, const FileFacts* input, Ou
     std::string problem;
     out->stream = CreatePartFile(named, &out->part, &problem);
     if (out->stream == nullptr) return Refuse(named, problem);
-    RemoveOnInterrupt(out->part, false);
+    out->written = FactsOfStream(out->stream);
+    if (!RemoveOnInterrupt(out->part, false)) {
+        AbandonOutput(out);
+        return Refuse(named, "cannot be written: too many part files at once to remove on an interrupt");
+    }
     return true;
 }
 
@@ -103,18 +117,27 @@ bool FinishOutput(Output* out)
     }
     bool written = ferror(out->stream) == 0 && FlushToDisk(out->stream);
     int error = errno;
-    written = fclose(out->stream) == 0 && written;
-    out->stream = nullptr;
     std::string problem = "cannot be written: " + SystemWords(error);
     if (written && batchOpen) {
-        // Still removed by an interrupt, until it is published.
-        batch.push_back({out->part, out->named});
+        // Kept open, and still removed by an interrupt, until it is published.
+        batch.push_back({out->part, out->named, out->stream, out->written});
+        out->stream = nullptr;
         out->part.clear();
         return true;
+    }
+    written = fclose(out->stream) == 0 && written;
+    out->stream = nullptr;
+    if (written && !SameFile(LookAt(out->part.c_str(), false), out->written)) {
+        // Not ours any more: neither renamed nor removed.
+        KeepAfterInterrupt(out->part);
+        out->part.clear();
+        return Refuse(out->named.c_str(), REPLACED_PART);
     }
     if (written && ReplaceWith(out->part, out->named, &problem)) {
         KeepAfterInterrupt(out->part);
         out->part.clear();
+        if (!SameFile(LookAt(out->named.c_str(), false), out->written))
+            return Refuse(out->named.c_str(), REPLACED_OUTPUT);
         return true;
     }
     ReportFileError(out->named.c_str(), problem.c_str());
@@ -147,6 +170,14 @@ std::string PendingPartOf(const std::string& named)
     return "";
 }
 
+FILE* PendingStreamOf(const std::string& named)
+{
+    for (const Pending& pending : batch) {
+        if (pending.named == named) return pending.stream;
+    }
+    return nullptr;
+}
+
 bool PublishBatch()
 {
     // Each older OUT is first moved aside under a name of our own, so that
@@ -169,12 +200,19 @@ bool PublishBatch()
                 break;
             }
         }
-        if (!ReplaceWith(pending.part, pending.named, &problem)) {
+        if (!SameFile(LookAt(pending.part.c_str(), false), pending.written)) {
+            problem = REPLACED_PART;
+        } else if (ReplaceWith(pending.part, pending.named, &problem)) {
+            if (SameFile(LookAt(named, false), pending.written)) continue;
+            // Whatever was renamed in is put back under the part name, to go with the rest.
+            problem = REPLACED_OUTPUT;
             std::string ignored;
-            if (!asides[placed].empty()) ReplaceWith(asides[placed], pending.named, &ignored);
-            asides[placed].clear();
-            break;
+            ReplaceWith(pending.named, pending.part, &ignored);
         }
+        std::string ignored;
+        if (!asides[placed].empty()) ReplaceWith(asides[placed], pending.named, &ignored);
+        asides[placed].clear();
+        break;
     }
     bool published = placed == batch.size();
     if (!published) {

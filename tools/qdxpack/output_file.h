@@ -15,6 +15,7 @@ struct Output {
     std::string part;   // our part file beside OUT; empty when written straight
     FILE* stream;
     bool straight;
+    FileFacts written;  // the part file as made, told from its open stream
 };
 
 // Which OUT a command takes.
@@ -36,8 +37,11 @@ bool OutputReplaceable(const char* named, OutputKinds kinds, const FileFacts* in
 bool OpenOutput(const char* named, OutputKinds kinds, const FileFacts* input, Output* out);
 
 // Completes OUT: flushed to the disk and renamed over OUT; while a batch is
-// open, flushed to the disk and kept as a part file until PublishBatch.
-// Reports and returns false on failure, leaving OUT as it was.
+// open, flushed to the disk and kept open as a part file until PublishBatch.
+// Reports and returns false on failure, leaving OUT as it was. The file
+// renamed must be the one this run made, before and after the rename (told
+// by identity from its open stream): a part file that another program
+// replaced is an error, and is never passed off as OUT.
 bool FinishOutput(Output* out);
 
 // Gives up: the part file goes, OUT (or the stream) is left as it is.
@@ -48,13 +52,16 @@ void AbandonOutput(Output* out);
 void BeginBatch();
 
 // The part file that holds what will become OUT when the batch is
-// published; empty when OUT is not in the batch. Reading it shows the
-// complete new file before it is published.
+// published, and its stream, still open; empty and null when OUT is not in
+// the batch. Reading the stream (from its start) shows the bytes this run
+// wrote, whatever another program does to the name meanwhile.
 std::string PendingPartOf(const std::string& named);
+FILE* PendingStreamOf(const std::string& named);
 
 // Renames every file of the batch over its OUT, interrupts held meanwhile.
-// When one cannot be renamed, those already renamed are put back: every OUT
-// is then as it was, and the message names the one that failed. The batch
+// When one cannot be renamed, or what stands at OUT afterwards is not the
+// file this run made, those already renamed are put back: every OUT is then
+// as it was, and the message names the one that failed. The batch
 // is closed either way; false on failure.
 bool PublishBatch();
 

@@ -2,6 +2,7 @@
 // line, names shown safely, sizes and ratios, and output folders.
 #include "pack_tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -17,6 +18,10 @@ namespace fs = std::filesystem;
 
 FILE* OpenPackTables(const char* path, PackTables* tables)
 {
+    if (LookAt(path, true).kind == KIND_FOLDER) {
+        ReportFileError(path, "is a folder, not a pack; 'qdxpack check' takes a launcher folder");
+        return nullptr;
+    }
     FILE* pack = fopen(path, "rb");
     if (pack == nullptr) {
         ReportFileError(path, ("cannot be opened: " + SystemWords(errno)).c_str());
@@ -80,7 +85,13 @@ FILE* ScratchFile::Open()
     if (error) return nullptr;
     std::string problem;
     stream_ = CreatePartFile((folder / "qdxpack-scratch").string(), &path_, &problem);
-    if (stream_ != nullptr) RemoveOnInterrupt(path_, false);
+    if (stream_ != nullptr && !RemoveOnInterrupt(path_, false)) {
+        // A scratch file that an interrupt would leave is not made at all.
+        Close();
+        remove(path_.c_str());
+        path_.clear();
+        errno = EMFILE;
+    }
     return stream_;
 }
 
@@ -146,6 +157,16 @@ void Progress::Within(uint64_t bytes)
     Show(bytes);
 }
 
+void Progress::Reach(uint64_t files, uint64_t bytes)
+{
+    if (files < files_ || (files == files_ && bytes <= bytes_)) return;
+    const bool fileEnded = files > files_;
+    files_ = files;
+    bytes_ = std::max(bytes_, bytes);
+    // A file's end always shows, as in Advance; bytes alone once a megabyte.
+    ShowAt(bytes_, fileEnded);
+}
+
 void Progress::Follow()
 {
     followed = this;
@@ -156,10 +177,14 @@ void Progress::Follow()
 
 void Progress::Show(uint64_t within)
 {
+    ShowAt(bytes_ + within, within == 0);
+}
+
+void Progress::ShowAt(uint64_t done, bool always)
+{
     if (!shown_) return;
-    uint64_t done = bytes_ + within;
     // At most one line per megabyte moved, and always at a file's end.
-    if (within != 0 && done < shownBytes_ + 1000000) return;
+    if (!always && done < shownBytes_ + 1000000) return;
     shownBytes_ = done;
     progressLineShown = true;
     if (totalFiles_ > 0) {
@@ -196,7 +221,7 @@ namespace {
 void Escape(unsigned char c, std::string* out)
 {
     char text[8];
-    snprintf(text, sizeof text, "\\x%02X", c);
+    snprintf(text, sizeof text, "<%02X>", c);
     *out += text;
 }
 
@@ -240,7 +265,8 @@ std::string EscapeText(const char* text, size_t length, bool keepUtf8)
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < length;) {
         unsigned char c = bytes[i];
-        if (c < 0x20 || c == 0x7F) {
+        // '<' starts every escape, so a '<' of the text is escaped too.
+        if (c < 0x20 || c == 0x7F || c == ESCAPE_START) {
             Escape(c, &shown);
             ++i;
         } else if (c < 0x80) {
@@ -283,19 +309,24 @@ std::string ShowStored(const PackEntry& row)
     return ShowStored(row.name, static_cast<size_t>(row.nameLength));
 }
 
-std::string FormatSize(uint64_t bytes)
+std::string FormatSizeAs(uint64_t bytes, uint64_t scale)
 {
     char text[32];
-    if (bytes < 10000) {
+    if (scale < 10000) {
         snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-    } else if (bytes < 10000000) {
+    } else if (scale < 10000000) {
         snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
-    } else if (bytes < 10000000000ull) {
+    } else if (scale < 10000000000ull) {
         snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     } else {
         snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
     }
     return text;
+}
+
+std::string FormatSize(uint64_t bytes)
+{
+    return FormatSizeAs(bytes, bytes);
 }
 
 std::string FirstEntryOf(const std::string& folder)

@@ -61,11 +61,15 @@ public:
     // The current file is done up to bytes: the line moves within large
     // files too. Follow has the encoder and the decoder report it.
     void Within(uint64_t bytes);
+    // Several files under way at once: files done and bytes read so far in
+    // all, shown when they move forward; the line never moves back.
+    void Reach(uint64_t files, uint64_t bytes);
     void Follow();
     void Finish();
 
 private:
     void Show(uint64_t within);
+    void ShowAt(uint64_t done, bool always);
 
     bool shown_;
     const char* verb_;
@@ -91,13 +95,16 @@ FILE* OpenStandardOutput();
 FILE* OpenStandardInput();
 
 // A name for messages and listings, with no byte that a terminal would take
-// as a command: control bytes (below 0x20, 0x7F, and the C1 controls U+0080
-// to U+009F) are shown escaped ("\x1B", "\xC2\x9B"), as are the
-// bidirectional controls that would reorder the line ("\xE2\x80\xAE") and
-// every byte that is not part of well-formed UTF-8. ShowName takes a path
-// of this system; ShowStored a pack row's name with its whole stored
-// length, shown as UTF-8 from --codepage when given and otherwise with the
-// bytes above 0x7F escaped too.
+// as a command and no two names shown alike: control bytes (below 0x20,
+// 0x7F, and the C1 controls U+0080 to U+009F) are shown escaped as "<1B>",
+// "<C2><9B>", as are the bidirectional controls that would reorder the line
+// ("<E2><80><AE>") and every byte that is not part of well-formed UTF-8. A
+// '<' of the name itself is shown as "<3C>", so that no name can spell an
+// escape (Windows allows no '<' in a name, so no name a launcher unpacks
+// ever shows one). ShowName takes a path of this system; ShowStored a pack
+// row's name with its whole stored length, shown as UTF-8 from --codepage
+// when given and otherwise with the bytes above 0x7F escaped too.
+const char ESCAPE_START = '<';
 std::string ShowName(const std::string& path);
 std::string ShowStored(const char* name, size_t length);
 std::string ShowStored(const PackEntry& row);
@@ -123,6 +130,10 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, s
 
 // "1.5 MB", "812 bytes".
 std::string FormatSize(uint64_t bytes);
+
+// bytes in the unit FormatSize would choose for scale, so that sizes on one
+// line share a unit ("6.2 MB from 15.4 MB").
+std::string FormatSizeAs(uint64_t bytes, uint64_t scale);
 
 // Human-readable ratio of stored to uncompressed bytes, e.g. "41.2%".
 std::string FormatRatio(uint64_t stored, uint64_t uncompressed);

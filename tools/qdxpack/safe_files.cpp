@@ -30,16 +30,18 @@ bool IsPartFileOf(const std::string& name, const std::string& target)
 
 namespace {
 
-void Register(const std::string& path, InterruptRemoval removal)
+bool Register(const std::string& path, InterruptRemoval removal)
 {
     std::lock_guard<std::recursive_mutex> held(interruptListLock);
+    if (path.size() >= sizeof interruptSlots[0].path) return false;
     for (InterruptSlot& slot : interruptSlots) {
-        if (slot.used || path.size() >= sizeof slot.path) continue;
+        if (slot.used) continue;
         memcpy(slot.path, path.c_str(), path.size() + 1);
         slot.removal = removal;
         slot.used = 1;
-        return;
+        return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -52,9 +54,9 @@ std::string ScratchFileProblem(int systemError)
     return " in " + folder.string() + ": " + SystemWords(systemError != 0 ? systemError : EIO);
 }
 
-void RemoveOnInterrupt(const std::string& path, bool folder)
+bool RemoveOnInterrupt(const std::string& path, bool folder)
 {
-    Register(path, folder ? REMOVE_TREE : REMOVE_FILE);
+    return Register(path, folder ? REMOVE_TREE : REMOVE_FILE);
 }
 
 void RemoveOnInterruptIfEmpty(const std::string& folder)

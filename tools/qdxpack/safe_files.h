@@ -33,6 +33,14 @@ FileFacts LookAt(const char* path, bool followLinks, int* systemError = nullptr)
 // Whether both facts name one existing file.
 bool SameFile(const FileFacts& first, const FileFacts& second);
 
+// What the open stream is: its kind and identity, as LookAt gives them for
+// a path. KIND_MISSING when it cannot be told.
+FileFacts FactsOfStream(FILE* stream);
+
+// A second stream on the file stream has open, for reading from its start;
+// closing it leaves stream open. Null when it cannot be made.
+FILE* ReadAgain(FILE* stream);
+
 // Opens path for reading without following a link, and checks on the open
 // file that it is the regular file `expected` describes. *size is read from
 // the open file. Returns null with *problem set when it cannot be opened or
@@ -71,8 +79,11 @@ std::string ScratchFileProblem(int systemError);
 // Interrupts (SIGINT, SIGTERM, SIGHUP; Ctrl+C on Windows): every path
 // registered here is removed, a folder with all it holds, and the program
 // ends. Paths are removed from the list once the work they stand for is done.
+// RemoveOnInterrupt gives false when the path cannot be registered (the list
+// is full, or the path longer than a slot): the caller must then not make
+// what it stands for.
 void CatchInterrupts();
-void RemoveOnInterrupt(const std::string& path, bool folder);
+bool RemoveOnInterrupt(const std::string& path, bool folder);
 void KeepAfterInterrupt(const std::string& path);
 
 // A folder this run made: an interrupt removes it when it is empty once

@@ -128,6 +128,33 @@ FileFacts LookAt(const char* path, bool followLinks, int* systemError)
     return facts;
 }
 
+FileFacts FactsOfStream(FILE* stream)
+{
+    struct stat info;
+    if (fflush(stream) != 0 || fstat(fileno(stream), &info) != 0) {
+        FileFacts none = {KIND_MISSING, 0, 0, 0, false};
+        return none;
+    }
+    return FactsOf(info);
+}
+
+FILE* ReadAgain(FILE* stream)
+{
+    if (fflush(stream) != 0) return nullptr;
+    int descriptor = dup(fileno(stream));
+    if (descriptor < 0) return nullptr;
+    FILE* again = fdopen(descriptor, "rb");
+    if (again == nullptr) {
+        close(descriptor);
+        return nullptr;
+    }
+    if (fseeko(again, 0, SEEK_SET) != 0) {
+        fclose(again);
+        return nullptr;
+    }
+    return again;
+}
+
 bool SameFile(const FileFacts& first, const FileFacts& second)
 {
     return first.kind != KIND_MISSING && second.kind != KIND_MISSING && first.volume == second.volume &&

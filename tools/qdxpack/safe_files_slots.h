@@ -8,7 +8,9 @@
 
 #include <mutex>
 
-const int INTERRUPT_SLOTS = 16;
+// Enough for every part file a command makes at once: a scratch file per job
+// (at most 256), a spill file, the output and ship's batch.
+const int INTERRUPT_SLOTS = 288;
 
 // What an interrupt does with a slot's path.
 enum InterruptRemoval {

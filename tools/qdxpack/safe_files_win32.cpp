@@ -125,6 +125,32 @@ FileFacts LookAt(const char* path, bool followLinks, int* systemError)
     return facts;
 }
 
+FileFacts FactsOfStream(FILE* stream)
+{
+    FileFacts none = {KIND_MISSING, 0, 0, 0, false};
+    if (fflush(stream) != 0) return none;
+    intptr_t handle = _get_osfhandle(_fileno(stream));
+    if (handle == -1) return none;
+    return FactsOfHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+FILE* ReadAgain(FILE* stream)
+{
+    if (fflush(stream) != 0) return nullptr;
+    int descriptor = _dup(_fileno(stream));
+    if (descriptor < 0) return nullptr;
+    FILE* again = _fdopen(descriptor, "rb");
+    if (again == nullptr) {
+        _close(descriptor);
+        return nullptr;
+    }
+    if (_fseeki64(again, 0, SEEK_SET) != 0) {
+        fclose(again);
+        return nullptr;
+    }
+    return again;
+}
+
 bool SameFile(const FileFacts& first, const FileFacts& second)
 {
     return first.kind != KIND_MISSING && second.kind != KIND_MISSING && first.kind != KIND_STREAM &&

@@ -183,13 +183,27 @@ TEST_F(PackReaderTest, FolderBeforeItsParentIsMissingWithItsFiles)
     ExpectNothingOutside();
 }
 
-TEST_F(PackReaderTest, LaterDuplicateRowReplacesTheEarlier)
+// A row that reaches a name an earlier row made, file or folder, is never
+// written over it: the unpack is incomplete, and the earlier one stays.
+TEST_F(PackReaderTest, ARowThatReachesAnExistingNameLeavesTheUnpackIncomplete)
 {
-    PackImage image;
-    image.File("\\same", STORED_A);
-    image.File("\\same", STORED_ABABBA);
-    EXPECT_EQ(EXTRACT_COMPLETE, Extract(image.Build()));
-    EXPECT_EQ((Tree{{"same", "ababba"}}), SnapshotTree(install));
+    PackImage files;
+    files.File("\\same", STORED_A);
+    files.File("\\same", STORED_ABABBA);
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(files.Build()));
+    EXPECT_EQ((Tree{{"same", "A"}}), SnapshotTree(install));
+    EXPECT_EQ(1u, problems.size());
+
+    fs::remove_all(install);
+    MakeFolders(install);
+    problems.clear();
+    PackImage folders;
+    folders.Folder("\\dir");
+    folders.Folder("\\dir");
+    folders.File("\\dir\\file", STORED_A);
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(folders.Build()));
+    EXPECT_EQ(1u, problems.size());
+    ExpectNothingOutside();
 }
 
 TEST_F(PackReaderTest, EntriesOutsideThePackAreSkipped)
@@ -351,8 +365,10 @@ TEST_F(PackReaderTest, CopyStoredEntryCopiesExactlyTheEntry)
         SCOPED_TRACE("size " + std::to_string(size));
         FILE* pack = fopen(sourcePath.c_str(), "rb");
         ASSERT_NE(nullptr, pack);
-        std::string staged = scratch / "staged.bin";
+        std::string staged = scratch / ("staged" + std::to_string(size) + ".bin");
         EXPECT_EQ(EXTRACT_COMPLETE, CopyStoredEntry(staged.c_str(), pack, 5, size));
+        // A second copy to the same name finds the first and leaves it.
+        EXPECT_EQ(EXTRACT_PACK_DAMAGED, CopyStoredEntry(staged.c_str(), pack, 0, 1));
         fclose(pack);
         EXPECT_EQ(Bytes(source.begin() + 5, source.begin() + 5 + size), ReadBytes(staged));
     }

@@ -75,18 +75,22 @@ TEST_F(StagingExpansion, EveryFileIsDecodedAndEveryFolderMadeWithoutTouchingTheS
     EXPECT_TRUE(problems.empty());
 }
 
-TEST_F(StagingExpansion, ExistingDestinationFoldersAreWrittenInto)
+// The install folder is a fresh one: whatever stands there already was made
+// by a name that Windows takes for one of the staged ones, and nothing is
+// written over it or into it.
+TEST_F(StagingExpansion, NothingThatStandsInTheInstallFolderIsWrittenOver)
 {
     MakeFolders(Join(install, "D"));
-    WriteText(Join(install, "D/already.txt"), "was here");
     WriteText(Join(install, "D/replaced"), "old contents");
+    WriteText(Join(install, "top"), "was here");
     MakeFolders(Join(staging, "D"));
     WriteBytes(Join(staging, "D/replaced"), STORED_ABABBA);
-    WriteBytes(Join(staging, "D/new"), STORED_A);
+    WriteBytes(Join(staging, "top"), STORED_A);
+    WriteBytes(Join(staging, "new"), STORED_A);
 
-    Expand();
+    EXPECT_EQ(EXTRACT_PACK_DAMAGED, Expand());
 
-    EXPECT_EQ((Tree{{"D", "<dir>"}, {"D/already.txt", "was here"}, {"D/replaced", "ababba"}, {"D/new", "A"}}),
+    EXPECT_EQ((Tree{{"D", "<dir>"}, {"D/replaced", "old contents"}, {"top", "was here"}, {"new", "A"}}),
               SnapshotTree(install));
 }
 

@@ -108,4 +108,45 @@ TEST(OpenHeldForReading, ReadsTheFileAndSaysWhenThereIsNone)
     EXPECT_EQ(ENOENT, errno);
 }
 
+// Positions past 2 GiB, where the Windows C library's fseek and ftell take
+// a 32-bit long: a sparse file of 2.5 GiB is measured, sought and read
+// exactly.
+TEST(Streams, PositionsPastTwoGibibytesAreExact)
+{
+    ScratchFolder scratch("far-positions");
+    const std::string path = scratch / "sparse.bin";
+    const int64_t far = (int64_t(5) << 29) + 3;  // 2.5 GiB and 3 bytes
+    FILE* file = fopen(path.c_str(), "w+b");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(0, SeekStream(file, far));
+    EXPECT_EQ(far, StreamPosition(file));
+    ASSERT_EQ(1u, fwrite("Q", 1, 1, file));
+    EXPECT_EQ(far + 1, StreamPosition(file));
+    EXPECT_EQ(far + 1, StreamLength(file));
+    ASSERT_EQ(0, SeekStream(file, far));
+    EXPECT_EQ('Q', fgetc(file));
+    ASSERT_EQ(0, SeekStream(file, int64_t(1) << 31));
+    EXPECT_EQ(0, fgetc(file));
+    EXPECT_EQ((int64_t(1) << 31) + 1, StreamPosition(file));
+    fclose(file);
+}
+
+// A file is made only where nothing stands, so an unpack never writes over
+// what an earlier row made.
+TEST(Streams, CreateNewFileNeverOpensAnExistingFile)
+{
+    ScratchFolder scratch("create-new");
+    const std::string path = scratch / "made.txt";
+    FILE* made = CreateNewFile(path.c_str());
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(5u, fwrite("first", 1, 5, made));
+    fclose(made);
+    errno = 0;
+    EXPECT_EQ(nullptr, CreateNewFile(path.c_str()));
+    EXPECT_EQ(EEXIST, errno);
+    MakeFolders(scratch / "folder");
+    EXPECT_EQ(nullptr, CreateNewFile((scratch / "folder").c_str()));
+    EXPECT_EQ(TextBytes("first"), ReadBytes(path));
+}
+
 }  // namespace
