@@ -28,12 +28,12 @@ int MakeInstallerCommand(char* out, const char* installFolder)
 }
 
 ExtractOutcome ExtractVouchedPack(const char* packPath, const unsigned char digest[SHA256_BYTES],
-                                  const char* installFolder)
+                                  const char* installFolder, unsigned namesCodePage)
 {
     VouchOutcome vouched = VOUCH_UNREADABLE;
     FILE* pack = OpenVouchedFile(packPath, digest, &vouched);
     switch (vouched) {
-    case VOUCHED: return ExtractOpenPack(pack, packPath, installFolder);
+    case VOUCHED: return ExtractOpenPack(pack, packPath, installFolder, nullptr, namesCodePage);
     case VOUCH_MISSING: return EXTRACT_PACK_MISSING;
     case VOUCH_UNREADABLE: return EXTRACT_PACK_UNREADABLE;
     case VOUCH_DIFFERS: break;
@@ -76,9 +76,13 @@ int RunLauncher(HINSTANCE instance)
     HANDLE installHold = MakeUniqueTempFolder(installFolder);
     // Without a folder of our own nothing is unpacked, started or deleted.
     bool haveFolder = installFolder[0] != '\0';
+    // A slot that says the pack is carried in this file names what this
+    // launcher does not read: no pack beside it is taken for it.
     ExtractOutcome unpacked = !haveFolder ? EXTRACT_NO_TEMP_FOLDER
-                              : vouched   ? ExtractVouchedPack(packPath, slot.pack, installFolder)
-                                          : ExtractPack(packPath, installFolder);
+                              : !vouched  ? ExtractPack(packPath, installFolder)
+                              : DigestSlotFlags(slot) != 0
+                                  ? EXTRACT_PACK_NOT_VOUCHED
+                                  : ExtractVouchedPack(packPath, slot.pack, installFolder, DigestSlotCodePage(slot));
 
     // Sent, not posted: the splash thread has taken it when this returns.
     // A null splash window makes it a no-op.

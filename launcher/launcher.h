@@ -17,9 +17,9 @@ int RunLauncher(HINSTANCE instance);
 // when its SHA-256 is digest: the pack is opened once, held against writes,
 // renames and deletion, hashed whole, and unpacked from that same stream.
 // A pack that differs gives EXTRACT_PACK_NOT_VOUCHED, and nothing is staged
-// or unpacked.
+// or unpacked. Its names are spelt in namesCodePage (see ExtractPack).
 ExtractOutcome ExtractVouchedPack(const char* packPath, const unsigned char digest[SHA256_BYTES],
-                                  const char* installFolder);
+                                  const char* installFolder, unsigned namesCodePage = 0);
 
 // Leaves "<launcher folder><sep>Pack.qdx" in out (264 bytes); the folder is
 // the program file's own, never the current working folder. When the module

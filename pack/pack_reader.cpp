@@ -5,6 +5,7 @@
 #include "format/little_endian.h"
 #include "launcher/temp_folders.h"
 #include "pack/staging_expansion.h"
+#include "platform/code_pages.h"
 #include "platform/platform.h"
 #include "platform/streams.h"
 
@@ -223,13 +224,32 @@ void RemoveStaging(const char* stagingFolder, HANDLE hold, const ExtractReport* 
 
 }  // namespace
 
+int RespellRowNames(PackEntryList* folders, PackEntryList* files, unsigned namesCodePage, const ExtractReport* report)
+{
+    if (NamesReadAsTheyAre(namesCodePage)) return 1;
+    PackEntryList* tables[] = {folders, files};
+    for (PackEntryList* table : tables) {
+        for (PackEntry* row = table->head; row != nullptr; row = row->next) {
+            char respelt[MAX_NAME_LENGTH + 1];
+            const int length = RespellName(namesCodePage, row->name, row->nameLength, respelt, sizeof respelt);
+            if (length < 0) {
+                TellRowProblem(report, row, "has no exact spelling in this system's code page");
+                return 0;
+            }
+            memcpy(row->name, respelt, static_cast<size_t>(length) + 1);
+            row->nameLength = length;
+        }
+    }
+    return 1;
+}
+
 namespace {
 
 // Unpacks pack (open, at any position) through stagingFolder, which is made
 // and held by stagingHold; closes pack once the unpack is done, and removes
 // the staging folder.
 ExtractOutcome ExtractThroughStaging(FILE* pack, const char* packPath, const char* stagingFolder, HANDLE stagingHold,
-                                     const char* installFolder, const ExtractReport* report)
+                                     const char* installFolder, const ExtractReport* report, unsigned namesCodePage)
 {
     ExtractOutcome outcome = EXTRACT_COMPLETE;
     PackEntryList folders;
@@ -246,6 +266,8 @@ ExtractOutcome ExtractThroughStaging(FILE* pack, const char* packPath, const cha
         // a pack that cannot be read, not a damaged one.
         TellProblem(report, packPath, ferror(pack) ? "cannot be read" : problem);
         outcome = ferror(pack) ? EXTRACT_PACK_UNREADABLE : EXTRACT_PACK_DAMAGED;
+    } else if (!RespellRowNames(&folders, &files, namesCodePage, report)) {
+        outcome = EXTRACT_NAMES_UNSPELLABLE;
     } else {
         tablesRead = true;
         outcome = StageRows(pack, packLength, folders, files, stagingFolder, report);
@@ -275,7 +297,8 @@ HANDLE MakeReportedStaging(char* stagingFolder, const ExtractReport* report)
 
 }  // namespace
 
-ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report)
+ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report,
+                           unsigned namesCodePage)
 {
     char stagingFolder[PATH_BUFFER_SIZE];
     // Held from here until it is removed, before this call returns.
@@ -288,10 +311,11 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
         RemoveStaging(stagingFolder, stagingHold, report);
         return missing;
     }
-    return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report);
+    return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report, namesCodePage);
 }
 
-ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder, const ExtractReport* report)
+ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder, const ExtractReport* report,
+                               unsigned namesCodePage)
 {
     char stagingFolder[PATH_BUFFER_SIZE];
     HANDLE stagingHold = MakeReportedStaging(stagingFolder, report);
@@ -299,5 +323,5 @@ ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* ins
         fclose(pack);
         return EXTRACT_NO_TEMP_FOLDER;
     }
-    return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report);
+    return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report, namesCodePage);
 }

@@ -74,13 +74,27 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
 // cannot be opened, its tables are damaged or no staging folder could be
 // made, nothing is staged or unpacked. Otherwise every row is still tried, so
 // that a tool hears of each one that fails; a row that fails leaves no file.
-ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report = nullptr);
+//
+// namesCodePage is the code page the pack's names are spelt in (0: none
+// known, the names are used as they are). When the system reads names in
+// another, every name is first respelt in the system's ANSI code page; if
+// any has no exact spelling there, nothing is staged or unpacked and the
+// outcome is EXTRACT_NAMES_UNSPELLABLE.
+ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report = nullptr,
+                           unsigned namesCodePage = 0);
 
 // As ExtractPack, from the pack already open as pack (any position; it is
 // read from its start) and named packPath in reports. Keeps pack open until
 // the unpack is done, and closes it before it returns.
 ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder,
-                               const ExtractReport* report = nullptr);
+                               const ExtractReport* report = nullptr, unsigned namesCodePage = 0);
+
+// Respells the name of every row of both tables from namesCodePage in the
+// system's ANSI code page (see ExtractPack). Returns 1 when every name has an
+// exact spelling, with each row's name and length replaced; otherwise 0,
+// telling report of the first row that has none, with the rows as they were
+// or partly respelt.
+int RespellRowNames(PackEntryList* folders, PackEntryList* files, unsigned namesCodePage, const ExtractReport* report);
 
 // Copies size bytes at position of pack to a new file at stagedPath, through
 // one 4096-byte buffer. Returns EXTRACT_COMPLETE once all of them are written

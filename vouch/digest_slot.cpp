@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "format/little_endian.h"
+
 int DigestIsEmpty(const unsigned char digest[SHA256_BYTES])
 {
     static const unsigned char NO_DIGEST[SHA256_BYTES] = {};
@@ -12,4 +14,14 @@ int DigestIsEmpty(const unsigned char digest[SHA256_BYTES])
 int DigestSlotIsEmpty(const DigestSlot& slot)
 {
     return DigestIsEmpty(slot.pack) && DigestIsEmpty(slot.picture);
+}
+
+uint32_t DigestSlotCodePage(const DigestSlot& slot)
+{
+    return ReadUint32LE(slot.codePage);
+}
+
+uint32_t DigestSlotFlags(const DigestSlot& slot)
+{
+    return ReadUint32LE(slot.flags);
 }

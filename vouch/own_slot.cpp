@@ -14,6 +14,10 @@ const DigestSlot launcherDigestSlot = {
      DIGEST_SLOT_MARKER[10], DIGEST_SLOT_MARKER[11], DIGEST_SLOT_MARKER[12], DIGEST_SLOT_MARKER[13],
      DIGEST_SLOT_MARKER[14], DIGEST_SLOT_MARKER[15]},
     {},
+    {},
+    {},
+    {},
+    {},
     {}};
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "encoder/encoder.h"
 #include "platform/platform.h"
+#include "platform/digests.h"
 #include "support/test_support.h"
 #include "unit/installer/installer_report.h"
 
@@ -203,11 +204,11 @@ TEST_F(InstallerRun, AFolderMadeByShipDoesTheWholeJob)
     const Bytes laidOut = ReadBytes(Join(folder, "setup.exe"));
     ASSERT_EQ(built.size(), laidOut.size());
     const std::string text(built.begin(), built.end());
-    const size_t slot = text.find(std::string("QDX digest slot\x01", 16));
+    const size_t slot = text.find(std::string("QDX digest slot\x02", 16));
     const size_t checksum = (built[0x3C] | (built[0x3D] << 8)) + 24 + 64;
     ASSERT_NE(std::string::npos, slot);
     for (size_t i = 0; i < built.size(); ++i) {
-        bool mayDiffer = (i >= slot + 16 && i < slot + 80) || (i >= checksum && i < checksum + 4);
+        bool mayDiffer = (i >= slot + 16 && i < slot + 128) || (i >= checksum && i < checksum + 4);
         if (!mayDiffer) {
             ASSERT_EQ(built[i], laidOut[i]) << "at offset " << i;
         }
@@ -321,6 +322,66 @@ TEST_F(ShippedRun, ASwappedPictureIsNotShownAndTheInstallerRuns)
     }
     EXPECT_FALSE(installer_report::Read(reports, "ZoQalInst0").empty()) << "the installer did not run";
     EXPECT_TRUE(fs::is_empty(temp));
+}
+#endif
+
+#ifdef _WIN32
+// A pack whose names are spelt in another code page than the system's: the
+// launcher respells every name from the code page its slot records, or,
+// when one has no exact spelling here, unpacks and starts nothing (1113).
+// A slot that records the system's code page, ASCII or none uses the names
+// as they are. Run where the ANSI code page is 1252, as the test prefixes are.
+TEST_F(InstallerRun, NamesAreRespeltFromTheCodePageTheSlotRecords)
+{
+    if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page here is " << GetACP() << ", not 1252";
+    struct Case {
+        const char* label;
+        uint32_t codePage;
+        std::string stored;     // the name's bytes in the pack
+        std::string installed;  // as this system spells it; empty when nothing may be installed
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the system's own",          1252,  "\xD8resund.txt",                 "\xD8resund.txt"},
+        {"Baltic, every name fits",   1257,  "\xA8resund.txt",                 "\xD8resund.txt"},
+        {"Cyrillic, no exact spelling", 1251, "\xCF\xF0\xE8\xE2\xE5\xF2.txt", ""},
+        {"ASCII",                     20127, "plain.txt",                      "plain.txt"},
+        {"none recorded",             0,     "\xA8resund.txt",                 "\xA8resund.txt"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PackImage image;
+        image.File("\\" + c.stored, STORED_A);
+        image.File("\\Installer.exe", StoredInstaller());
+        const Bytes pack = image.Build();
+        WriteBytes(Join(shipped, "Pack.qdx"), pack);
+        // The slot as ship fills it: the pack's digest and its names' code page.
+        Bytes program = ReadBytes(QDX_LAUNCHER_PROGRAM);
+        const std::string text(program.begin(), program.end());
+        const size_t slot = text.find(std::string("QDX digest slot\x02", 16));
+        ASSERT_NE(std::string::npos, slot);
+        FILE* packFile = fopen(Join(shipped, "Pack.qdx").c_str(), "rb");
+        ASSERT_NE(nullptr, packFile);
+        ASSERT_EQ(1, StreamSha256(packFile, &program[slot + 16]));
+        fclose(packFile);
+        for (int i = 0; i < 4; ++i) program[slot + 80 + i] = static_cast<uint8_t>(c.codePage >> (8 * i));
+        WriteBytes(Join(shipped, LAUNCHER_NAME), program);
+
+        installer_report::Direct(reports, "window");
+        const int code = RunLauncher();
+        if (c.installed.empty()) {
+            EXPECT_EQ(1113, code);
+            ExpectNoInstallerAndNothingLeft();
+        } else {
+            EXPECT_EQ(0, code);
+            installer_report::Report report = installer_report::Read(reports, "ZoQalInst0");
+            EXPECT_EQ("Installer.exe|" + c.installed, report["beside"]);
+            EXPECT_TRUE(fs::is_empty(temp));
+        }
+        fs::remove_all(reports);
+        MakeFolders(reports);
+    }
 }
 #endif
 

@@ -130,14 +130,17 @@ def check_digest_slot(pe, path):
     """The slot stands exactly once, empty, in data that is loaded: inside a
     section of the image, so the program reads what ship writes there."""
     data = open(path, "rb").read()
-    marker = b"QDX digest slot\x01"
-    count = data.count(marker)
+    marker = b"QDX digest slot\x02"
+    slot_bytes = 128
+    count = data.count(b"QDX digest slot")
+    expect(data.count(marker) == 1, "the digest slot's marker, version 2, stands there")
     expect(count == 1, "the digest slot's marker stands once (found %d)" % count)
     if count != 1:
         return
     at = data.find(marker)
-    expect(data[at + 16:at + 80] == bytes(64), "the digest slot is empty in the build")
-    inside = [s for s in pe.sections if s.PointerToRawData <= at and at + 80 <= s.PointerToRawData + s.SizeOfRawData]
+    expect(data[at + 16:at + slot_bytes] == bytes(slot_bytes - 16), "the digest slot is empty in the build")
+    inside = [s for s in pe.sections
+              if s.PointerToRawData <= at and at + slot_bytes <= s.PointerToRawData + s.SizeOfRawData]
     expect(len(inside) == 1, "the digest slot lies in one section of the image")
 
 

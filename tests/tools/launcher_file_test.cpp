@@ -38,18 +38,49 @@ TEST(LauncherFile, FindsTheEmptySlotOfTheBuiltLauncher)
     unsigned char pack[SHA256_BYTES];
     unsigned char picture[SHA256_BYTES] = {};
     memset(pack, 0x5A, sizeof pack);
-    FillDigestSlot(&program, launcher, pack, picture);
+    EXPECT_EQ(DIGEST_SLOT_VERSION, launcher.slotVersion);
+    FillDigestSlot(&program, launcher, pack, picture, 1257);
     LauncherFile filled;
     ASSERT_EQ(nullptr, ReadLauncherFile(program, &filled));
     EXPECT_EQ(0, memcmp(filled.slot.pack, pack, SHA256_BYTES));
     EXPECT_EQ(0, DigestSlotIsEmpty(filled.slot));
+    EXPECT_EQ(1257u, DigestSlotCodePage(filled.slot));
+    EXPECT_EQ(0u, DigestSlotFlags(filled.slot));
     uint32_t stored = program[launcher.checksumOffset] | (program[launcher.checksumOffset + 1] << 8) |
                       (program[launcher.checksumOffset + 2] << 16) |
                       (static_cast<uint32_t>(program[launcher.checksumOffset + 3]) << 24);
     EXPECT_EQ(PeChecksum(program, launcher.checksumOffset), stored);
     Program again = program;
-    FillDigestSlot(&again, filled, pack, picture);
+    FillDigestSlot(&again, filled, pack, picture, 1257);
     EXPECT_EQ(program, again) << "filling twice gives the same bytes";
+}
+
+// A launcher of the first slot version (80 bytes, no code page) is still
+// read and filled: its digests change, and not a byte after its slot.
+TEST(LauncherFile, ReadsAndFillsAFirstVersionSlot)
+{
+    if (EMBEDDED_LAUNCHER_SIZE == 0) GTEST_SKIP() << "this qdxpack embeds no launcher";
+    Program program = Embedded();
+    LauncherFile launcher;
+    ASSERT_EQ(nullptr, ReadLauncherFile(program, &launcher));
+    program[launcher.slotOffset + DIGEST_SLOT_MARKER_BYTES - 1] = 1;
+    // What follows a first version slot is the program's own data.
+    for (size_t at = DIGEST_SLOT_V1_BYTES; at < DIGEST_SLOT_BYTES; ++at) program[launcher.slotOffset + at] = 0xC3;
+    LauncherFile old;
+    ASSERT_EQ(nullptr, ReadLauncherFile(program, &old));
+    EXPECT_EQ(1, old.slotVersion);
+    EXPECT_EQ(0u, DigestSlotCodePage(old.slot)) << "read as zeros, not the bytes after the slot";
+    unsigned char pack[SHA256_BYTES];
+    memset(pack, 0x11, sizeof pack);
+    FillDigestSlot(&program, old, pack, pack, 1252);
+    ASSERT_EQ(nullptr, ReadLauncherFile(program, &old));
+    EXPECT_EQ(0, memcmp(old.slot.picture, pack, SHA256_BYTES));
+    for (size_t at = DIGEST_SLOT_V1_BYTES; at < DIGEST_SLOT_BYTES; ++at) {
+        EXPECT_EQ(0xC3, program[launcher.slotOffset + at]) << "byte " << at << " after the slot";
+    }
+
+    program[launcher.slotOffset + DIGEST_SLOT_MARKER_BYTES - 1] = 9;
+    EXPECT_NE(nullptr, ReadLauncherFile(program, &old)) << "a version this qdxpack does not know";
 }
 
 // The PE checksum on a few bytes worked by hand: words 0x0201 and 0x0003

@@ -13,6 +13,7 @@
 #include "create_names.h"
 #include "launcher_file.h"
 #include "pack_tool.h"
+#include "platform/code_pages.h"
 #include "platform/platform.h"
 #include "platform/streams.h"
 #include "safe_files.h"
@@ -201,6 +202,12 @@ int CheckLauncherFolder(const std::string& dir)
     }
     bool matches = true;
     bool showsPicture = false;
+    if (DigestSlotFlags(launcher.slot) != 0) {
+        ReportFileError(setup.c_str(),
+                        "its digest slot says it carries its pack in its own file, which this qdxpack "
+                        "does not read; the launcher refuses it (exit code 13)");
+        return EXIT_FAILED;
+    }
     if (DigestSlotIsEmpty(launcher.slot)) {
         fprintf(stderr, "qdxpack: warning: %s: its digest slot is empty: it runs any Pack.qdx beside it\n",
                 ShowName(setup).c_str());
@@ -222,6 +229,20 @@ int CheckLauncherFolder(const std::string& dir)
         printf("%s: setup.exe%s vouches for Pack.qdx%s, and %s\n", ShowName(dir).c_str(),
                launcher.isSigned ? " (signed)" : "", showsPicture ? " and setup.bmp" : "",
                showsPicture ? "both match" : "it matches");
+        const uint32_t codePage = DigestSlotCodePage(launcher.slot);
+        if (launcher.slotVersion < 2 || codePage == 0) {
+            printf(
+                "%s: setup.exe records no code page for the names: they install right only where the ANSI code "
+                "page is the one they were packed in\n",
+                ShowName(dir).c_str());
+        } else if (codePage == NAMES_ASCII) {
+            printf("%s: every name is ASCII: it installs right on Windows of any code page\n", ShowName(dir).c_str());
+        } else {
+            printf(
+                "%s: names in code page %u: on Windows of another code page the launcher respells them, or "
+                "installs nothing (exit code 1113) when one has no exact spelling there\n",
+                ShowName(dir).c_str(), static_cast<unsigned>(codePage));
+        }
     }
     return checked;
 }

@@ -105,6 +105,20 @@ int RunExtract(const char* command, int operandCount, char** operands)
         FILE* pack = OpenPackTables(packPath, &tables);
         if (pack == nullptr) return EXIT_FAILED;
         fclose(pack);
+        // Here names are UTF-8: bytes of a code page make names no one can read.
+        bool ascii = true;
+        for (const PackEntryList* table : {&tables.folders, &tables.files}) {
+            for (const PackEntry* row = table->head; row != nullptr; row = row->next) {
+                for (int32_t i = 0; i < row->nameLength; ++i) ascii = ascii && (row->name[i] & 0x80) == 0;
+            }
+        }
+        if (!ascii && options.codePage == 0 && FileNamesAreUtf8() && !options.quiet) {
+            fprintf(stderr,
+                    "qdxpack: warning: %s has names with letters outside ASCII; without --codepage they are written "
+                    "as their stored bytes, which this system does not read as letters (give the code page the "
+                    "pack was made for, for example --codepage 1252)\n",
+                    ShowName(packPath).c_str());
+        }
     }
     bool exists = false;
     if (!OutputFolderUsable(dir, &exists) || (!exists && !MakeOutputFolder(dir))) return EXIT_FAILED;
@@ -137,7 +151,10 @@ int RunExtract(const char* command, int operandCount, char** operands)
         ExtractReport report = {ReportProblem, ReportDecodeFailure, &problems, TrackStaging, ReportRowProblem};
         Progress progress("extract", 0, 0);
         progress.Follow();
-        outcome = ExtractPack(packPath, held.reach().c_str(), &report);
+        // Where names are spelt in the system's ANSI code page (Windows), the
+        // launcher's reader respells them from --codepage as the launcher does.
+        outcome = ExtractPack(packPath, held.reach().c_str(), &report,
+                              FileNamesAreUtf8() ? 0 : static_cast<unsigned>(options.codePage));
         progress.Finish();
         if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
         held.Release();

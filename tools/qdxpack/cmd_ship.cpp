@@ -12,6 +12,7 @@
 #include "launcher_file.h"
 #include "output_file.h"
 #include "pack_tool.h"
+#include "platform/code_pages.h"
 #include "platform/platform.h"
 
 const char SHIP_HELP[] =
@@ -88,6 +89,22 @@ bool ShippedFilesReplaceable(const std::string& outdir, bool withPicture)
     return replaceable;
 }
 
+// A signed setup.exe in outdir is about to be replaced by one that is not
+// (unless the launcher given is the signed one itself): says so.
+void WarnOfSignedSetup(const std::string& outdir, const LauncherFile& replacement)
+{
+    const std::string setup = outdir + PATH_SEPARATOR + "setup.exe";
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    LauncherFile facts;
+    if (replacement.isSigned || LookAt(setup.c_str(), false).kind != KIND_REGULAR ||
+        !ReadWholeFile(setup, &bytes, &problem) || ReadLauncherFile(bytes, &facts) != nullptr || !facts.isSigned) {
+        return;
+    }
+    fprintf(stderr, "qdxpack: warning: %s is signed; the setup.exe that replaces it is not: sign it again\n",
+            ShowName(setup).c_str());
+}
+
 // Writes Pack.qdx made from payload, the picture (when given) and the
 // launcher, vouching for both, into outdir, each as a part file of the open
 // batch: what follows a file reads its part. Returns the exit code.
@@ -98,8 +115,15 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     std::string problem;
     std::string pack = outdir + PATH_SEPARATOR + "Pack.qdx";
     std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
-    int created = CreatePack(payload, pack.c_str(), true);
+    unsigned namesCodePage = 0;
+    int created = CreatePack(payload, pack.c_str(), true, &namesCodePage);
     if (created != EXIT_SUCCEEDED) return created;
+    if (facts.slotVersion < 2 && namesCodePage != NAMES_ASCII && !options.quiet) {
+        fprintf(stderr,
+                "qdxpack: warning: %s records no code page (an older launcher): it installs the names right only on "
+                "Windows whose ANSI code page is %u\n",
+                launcherName, namesCodePage);
+    }
     // The check and the digests read the files this run wrote, through their
     // own open streams: never a name looked up again, which another program
     // that can write outdir could have replaced meanwhile.
@@ -128,7 +152,8 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     }
     if (facts.isSigned) {
         if (memcmp(facts.slot.pack, packDigest, SHA256_BYTES) != 0 ||
-            memcmp(facts.slot.picture, pictureDigest, SHA256_BYTES) != 0) {
+            memcmp(facts.slot.picture, pictureDigest, SHA256_BYTES) != 0 ||
+            (facts.slotVersion >= 2 && DigestSlotCodePage(facts.slot) != namesCodePage)) {
             ReportFileError(launcherName, (std::string(SIGNED_LAUNCHER_REFUSED) +
                                            "; its slot names another Pack.qdx or setup.bmp than those laid out in " +
                                            ShowName(outdir))
@@ -136,7 +161,7 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
             return EXIT_FAILED;
         }
     } else {
-        FillDigestSlot(&launcher, facts, packDigest, pictureDigest);
+        FillDigestSlot(&launcher, facts, packDigest, pictureDigest, namesCodePage);
     }
     if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) return EXIT_FAILED;
     return EXIT_SUCCEEDED;
@@ -231,6 +256,7 @@ int RunShip(const char* command, int operandCount, char** operands)
     }
 
     if (exists && !ShippedFilesReplaceable(outdir, !picture.empty())) return EXIT_FAILED;
+    WarnOfSignedSetup(outdir, facts);
     if (!exists) {
         if (!MakeOutputFolder(outdir)) return EXIT_FAILED;
         RemoveOnInterruptIfEmpty(outdir);

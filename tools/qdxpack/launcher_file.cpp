@@ -49,15 +49,24 @@ const char* ReadLauncherFile(const std::vector<unsigned char>& program, Launcher
                          security + 8 <= program.size() && ReadUint32LE(&program[security + 4]) != 0;
     launcher->checksumOffset = optional + CHECKSUM_FIELD;
 
+    // The marker without its version byte: launchers of either version.
     const unsigned char* marker = reinterpret_cast<const unsigned char*>(DIGEST_SLOT_MARKER);
-    auto found = std::search(program.begin(), program.end(), marker, marker + DIGEST_SLOT_MARKER_BYTES);
+    const size_t stem = DIGEST_SLOT_MARKER_BYTES - 1;
+    auto found = std::search(program.begin(), program.end(), marker, marker + stem);
     if (found == program.end()) return "has no digest slot: it is not a launcher that can vouch for its pack";
-    if (std::search(found + 1, program.end(), marker, marker + DIGEST_SLOT_MARKER_BYTES) != program.end()) {
+    if (std::search(found + 1, program.end(), marker, marker + stem) != program.end()) {
         return "holds more than one digest slot";
     }
     launcher->slotOffset = static_cast<size_t>(found - program.begin());
-    if (program.size() - launcher->slotOffset < DIGEST_SLOT_BYTES) return "ends inside its digest slot";
-    memcpy(&launcher->slot, &program[launcher->slotOffset], DIGEST_SLOT_BYTES);
+    if (program.size() - launcher->slotOffset < DIGEST_SLOT_MARKER_BYTES) return "ends inside its digest slot";
+    launcher->slotVersion = program[launcher->slotOffset + stem];
+    if (launcher->slotVersion != 1 && launcher->slotVersion != DIGEST_SLOT_VERSION) {
+        return "has a digest slot of a version this qdxpack does not know; a newer qdxpack ships it";
+    }
+    const size_t slotBytes = launcher->slotVersion == 1 ? DIGEST_SLOT_V1_BYTES : DIGEST_SLOT_BYTES;
+    if (program.size() - launcher->slotOffset < slotBytes) return "ends inside its digest slot";
+    memset(&launcher->slot, 0, sizeof launcher->slot);
+    memcpy(&launcher->slot, &program[launcher->slotOffset], slotBytes);
     return nullptr;
 }
 
@@ -76,11 +85,15 @@ uint32_t PeChecksum(const std::vector<unsigned char>& program, size_t checksumOf
 }
 
 void FillDigestSlot(std::vector<unsigned char>* program, const LauncherFile& launcher,
-                    const unsigned char pack[SHA256_BYTES], const unsigned char picture[SHA256_BYTES])
+                    const unsigned char pack[SHA256_BYTES], const unsigned char picture[SHA256_BYTES],
+                    uint32_t namesCodePage)
 {
     std::vector<unsigned char>& bytes = *program;
     memcpy(&bytes[launcher.slotOffset + DIGEST_SLOT_PACK_OFFSET], pack, SHA256_BYTES);
     memcpy(&bytes[launcher.slotOffset + DIGEST_SLOT_PICTURE_OFFSET], picture, SHA256_BYTES);
+    if (launcher.slotVersion >= 2) {
+        WriteUint32LE(&bytes[launcher.slotOffset + DIGEST_SLOT_CODE_PAGE_OFFSET], namesCodePage);
+    }
     WriteUint32LE(&bytes[launcher.checksumOffset], PeChecksum(bytes, launcher.checksumOffset));
 }
 

@@ -14,7 +14,8 @@ struct LauncherFile {
     size_t slotOffset;      // where the digest slot starts in the file
     size_t checksumOffset;  // where the PE checksum field stands
     bool isSigned;          // an Authenticode signature is attached
-    DigestSlot slot;        // the slot as it stands
+    int slotVersion;        // 1 (no code page, 80 bytes) or 2
+    DigestSlot slot;        // the slot as it stands; a version 1 slot's later fields read as zeros
 };
 
 // Reads program's PE headers and finds its digest slot, which must stand
@@ -27,11 +28,13 @@ const char* ReadLauncherFile(const std::vector<unsigned char>& program, Launcher
 // counted as zero, plus the file's length.
 uint32_t PeChecksum(const std::vector<unsigned char>& program, size_t checksumOffset);
 
-// Writes the two digests into the slot of program (found by
-// ReadLauncherFile) and recomputes its PE checksum. Filling with the same
-// digests again gives the same bytes.
+// Writes the two digests and, into a version 2 slot, the code page of the
+// pack's names into the slot of program (found by ReadLauncherFile), and
+// recomputes its PE checksum. Filling with the same values again gives the
+// same bytes.
 void FillDigestSlot(std::vector<unsigned char>* program, const LauncherFile& launcher,
-                    const unsigned char pack[SHA256_BYTES], const unsigned char picture[SHA256_BYTES]);
+                    const unsigned char pack[SHA256_BYTES], const unsigned char picture[SHA256_BYTES],
+                    uint32_t namesCodePage);
 
 // The SHA-256 of the file at path into digest; false with *problem set when
 // it cannot be opened or read.

@@ -22,6 +22,7 @@ TEST(ExitCodes, EachOutcomeOfAnIncompleteUnpackHasACodeOfItsOwn)
         {EXTRACT_DISK_FULL, ERROR_DISK_FULL},
         {EXTRACT_FILE_ERROR, ERROR_WRITE_FAULT},
         {EXTRACT_PACK_NOT_VOUCHED, ERROR_INVALID_DATA},
+        {EXTRACT_NAMES_UNSPELLABLE, ERROR_NO_UNICODE_TRANSLATION},
     };
     std::set<DWORD> seen;
     for (const Case& c : cases) {
@@ -29,7 +30,7 @@ TEST(ExitCodes, EachOutcomeOfAnIncompleteUnpackHasACodeOfItsOwn)
         EXPECT_EQ(c.code, ExitCodeOfUnpack(c.outcome));
         EXPECT_TRUE(seen.insert(c.code).second) << "two causes share a code";
     }
-    EXPECT_EQ(8u, seen.size());
+    EXPECT_EQ(9u, seen.size());
     EXPECT_EQ(0u, seen.count(0));
 }
 

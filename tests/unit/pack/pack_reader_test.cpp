@@ -41,12 +41,12 @@ protected:
     }
     ~PackReaderTest() override { RestoreTempFolder(); }
 
-    ExtractOutcome Extract(const Bytes& pack)
+    ExtractOutcome Extract(const Bytes& pack, unsigned namesCodePage = 0)
     {
         WriteBytes(packPath, pack);
         problems.clear();
         ExtractReport report = {&PackReaderTest::Collect, &PackReaderTest::CollectDecode, this, nullptr};
-        return ExtractPack(packPath.c_str(), install.c_str(), &report);
+        return ExtractPack(packPath.c_str(), install.c_str(), &report, namesCodePage);
     }
 
     static void Collect(void* context, const char* subject, const char* description)
@@ -204,6 +204,34 @@ TEST_F(PackReaderTest, ARowThatReachesAnExistingNameLeavesTheUnpackIncomplete)
     EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(folders.Build()));
     EXPECT_EQ(1u, problems.size());
     ExpectNothingOutside();
+}
+
+// Names of a code page the system does not read are respelt first; a name
+// with no exact spelling here (Cyrillic, on the stand-in's ASCII and on
+// code page 1252 alike) stops the unpack before anything is made. ASCII
+// names read alike in every code page.
+TEST_F(PackReaderTest, NamesWithoutAnExactSpellingHereUnpackNothing)
+{
+    PackImage cyrillic;
+    cyrillic.Folder("\\docs");
+    cyrillic.File("\\docs\\readme.txt", STORED_A);
+    cyrillic.File("\\\xCF\xF0\xE8\xE2\xE5\xF2.txt", STORED_ABABBA);
+    EXPECT_EQ(EXTRACT_NAMES_UNSPELLABLE, Extract(cyrillic.Build(), 1251));
+    EXPECT_TRUE(fs::is_empty(install));
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_NE(std::string::npos, problems[0].find("no exact spelling")) << problems[0];
+    ExpectNothingOutside();
+
+    PackImage ascii;
+    ascii.Folder("\\docs");
+    ascii.File("\\docs\\readme.txt", STORED_A);
+    for (unsigned codePage : {0u, 20127u, 1251u, 932u}) {
+        SCOPED_TRACE(codePage);
+        fs::remove_all(install);
+        MakeFolders(install);
+        EXPECT_EQ(EXTRACT_COMPLETE, Extract(ascii.Build(), codePage));
+        EXPECT_EQ((Tree{{"docs", "<dir>"}, {"docs/readme.txt", "A"}}), SnapshotTree(install));
+    }
 }
 
 TEST_F(PackReaderTest, EntriesOutsideThePackAreSkipped)
