@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine with the project's own prefix.
-# The prefix lives in build/wineprefix (32-bit Windows); its first start takes
-# a few seconds and is serialised with a lock so that parallel test runs share
-# one prefix. WINEPREFIX and WINEARCH, when set, choose another: the tests
-# that also run on 64-bit Windows use build/wineprefix64 with WINEARCH=win64.
+# Runs a Windows program under Wine in one of the project's own prefixes:
+#   build/wineprefix     32-bit Windows (WINEARCH=win32), the default
+#   build/wineprefix64   64-bit Windows, where a 32-bit program runs under
+#                        WoW64 (WINEARCH=win64)
+# whatever the caller's environment holds. A WINEPREFIX that names one of
+# these two chooses it (the tests that also run on 64-bit Windows set
+# build/wineprefix64); any other WINEPREFIX, such as a user's own ~/.wine, is
+# set aside for build/wineprefix, and WINEARCH always follows the prefix
+# chosen: Wine refuses a prefix made for the other architecture, and a
+# prefix of the user's is not this project's to change.
+# A prefix's first start takes a few seconds and is serialised with a lock so
+# that parallel test runs share one prefix.
 #   wine_run.sh PROGRAM ARGS...   runs the program
 #   wine_run.sh --prefix-only     only makes sure the prefix exists
+#   wine_run.sh --which-prefix    prints the prefix and architecture it would use
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export WINEPREFIX="${WINEPREFIX:-$here/build/wineprefix}"
-export WINEARCH="${WINEARCH:-win32}"
+prefix32="$here/build/wineprefix"
+prefix64="$here/build/wineprefix64"
+asked="$(realpath -m -- "${WINEPREFIX:-$prefix32}")"
+if [ "$asked" = "$(realpath -m -- "$prefix64")" ]; then
+  export WINEPREFIX="$prefix64" WINEARCH=win64
+else
+  export WINEPREFIX="$prefix32" WINEARCH=win32
+fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+if [ "${1:-}" = "--which-prefix" ]; then
+  echo "$WINEPREFIX $WINEARCH"
+  exit 0
+fi
 # The prefix counts as made only once wineboot has finished and its server
 # has gone: wineboot writes system.reg early, and a program started while
 # that server shuts down loses its connection to it.
@@ -21,11 +39,17 @@ if [ ! -f "$ready" ]; then
   (
     flock 9
     if [ ! -f "$ready" ]; then
-      wineboot -i >/dev/null 2>&1
-      wineserver -w
+      booted="$(mktemp)"
+      if ! wineboot -i >"$booted" 2>&1 || ! wineserver -w >>"$booted" 2>&1; then
+        echo "wine_run.sh: could not make the Wine prefix $WINEPREFIX ($WINEARCH); wineboot said:" >&2
+        cat "$booted" >&2
+        rm -f "$booted"
+        exit 1
+      fi
+      rm -f "$booted"
       touch "$ready"
     fi
-  ) 9>"$WINEPREFIX.lock"
+  ) 9>"$WINEPREFIX.lock" || exit 1
 fi
 if [ "${1:-}" = "--prefix-only" ]; then exit 0; fi
 # A program started in the instant the prefix's server shuts down (no Wine
@@ -36,7 +60,7 @@ if [ "${1:-}" = "--prefix-only" ]; then exit 0; fi
 # the program's standard error are passed on after it ends.
 errors="$(mktemp)"
 trap 'rm -f "$errors"' EXIT
-for attempt in 1 2 3; do
+for _ in 1 2 3; do
   started=$SECONDS
   wine "$@" 2>"$errors"
   status=$?

@@ -353,7 +353,10 @@ TEST_F(QdxpackPack, NoNameCanSpellAnotherNamesEscape)
     const std::string json = said;
     for (const Row& row : rows) {
         SCOPED_TRACE(Hex(row.stored));
-        EXPECT_NE(std::string::npos, text.find("  " + row.shown + "\n")) << text;
+        // A line of its own, ended as the platform ends text lines.
+        EXPECT_TRUE(text.find("  " + row.shown + "\n") != std::string::npos ||
+                    text.find("  " + row.shown + "\r\n") != std::string::npos)
+            << text;
         EXPECT_NE(std::string::npos,
                   json.find("\"name\": \"" + row.json + "\", \"name_hex\": \"" + Hex(row.stored) + "\""))
             << json;
@@ -743,7 +746,7 @@ TEST_F(QdxpackPack, CreateRefusesNamesAndLinksTheLauncherWouldSkip)
 // holds the SHA-256 of the Pack.qdx and setup.bmp beside it.
 class QdxpackShipSlot : public QdxpackPack {
 protected:
-    static constexpr size_t SLOT_BYTES = 80;
+    static constexpr size_t SLOT_BYTES = 128;
 
     QdxpackShipSlot() : payload(scratch / "payload"), picture(scratch / "picture.bmp")
     {
@@ -768,7 +771,7 @@ protected:
     // there exactly once.
     static std::string SlotOf(const Bytes& program)
     {
-        const std::string marker("QDX digest slot\x01", 16);
+        const std::string marker("QDX digest slot\x02", 16);
         std::string text(program.begin(), program.end());
         size_t at = text.find(marker);
         EXPECT_NE(std::string::npos, at) << "no digest slot";
@@ -804,6 +807,9 @@ TEST_F(QdxpackShipSlot, SetupExeVouchesForWhatShipLaidOut)
     ASSERT_EQ(SLOT_BYTES, slot.size());
     EXPECT_EQ(Digest(Join(shipped, "Pack.qdx")), slot.substr(16, 32));
     EXPECT_EQ(Digest(Join(shipped, "setup.bmp")), slot.substr(48, 32));
+    // Every name of the payload is ASCII: code page 20127, which all read alike.
+    EXPECT_EQ(std::string("\x9F\x4E\0\0", 4), slot.substr(80, 4));
+    EXPECT_EQ(std::string(SLOT_BYTES - 84, '\0'), slot.substr(84)) << "nothing carried, the rest zeros";
 
     std::string plain = scratch / "plain";
     ASSERT_EQ(0, Qdxpack({"ship", payload, plain})) << said;
@@ -817,6 +823,22 @@ TEST_F(QdxpackShipSlot, SetupExeVouchesForWhatShipLaidOut)
     ASSERT_EQ(0, Qdxpack({"ship", "--launcher", Join(shipped, "setup.exe"), "--splash", picture, payload, again}))
         << said;
     EXPECT_EQ(ReadBytes(Join(shipped, "setup.exe")), ReadBytes(Join(again, "setup.exe")));
+}
+
+// The slot records the code page the names are spelt in, and check shows it.
+TEST_F(QdxpackShipSlot, SetupExeRecordsTheCodePageOfTheNames)
+{
+    WriteUtf8Named(payload,
+                   "\xC3\x9C"
+                   "berblick.txt",
+                   "names outside ASCII");
+    std::string shipped = scratch / "shipped";
+    ASSERT_EQ(0, Qdxpack({"ship", "--codepage", "1257", payload, shipped})) << said;
+    std::string slot = SlotOf(ReadBytes(Join(shipped, "setup.exe")));
+    ASSERT_EQ(SLOT_BYTES, slot.size());
+    EXPECT_EQ(std::string("\xE9\x04\0\0", 4), slot.substr(80, 4)) << "code page 1257";
+    EXPECT_EQ(0, Qdxpack({"check", shipped})) << said;
+    EXPECT_NE(std::string::npos, said.find("names in code page 1257")) << said;
 }
 
 TEST_F(QdxpackShipSlot, CheckOnALauncherFolderNamesTheFileThatDiffers)
@@ -883,6 +905,65 @@ TEST_F(QdxpackShipSlot, ASignedLauncherIsShippedOnlyWithTheFilesItsSlotNames)
     WriteText(scratch / "other.exe", "MZ no slot here, and no PE header either .........................");
     EXPECT_EQ(1, Qdxpack({"ship", "--launcher", scratch / "other.exe", payload, scratch / "noslot"}));
     EXPECT_NE(std::string::npos, said.find("other.exe: is not a Windows program")) << said;
+}
+
+// --exclude PATTERN by each spelling: a bare pattern matches a relative path
+// or a base name anywhere; one led by "./" or "/" counts from the payload's
+// top and matches the relative path only. list shows the rows left in.
+TEST_F(QdxpackPack, ExcludeFromTheTopOrAnywhere)
+{
+    const std::vector<std::string> everyRow = {
+        "\\Installer.exe", "\\other",   "\\other\\keep.txt", "\\other\\sub", "\\other\\sub\\c.txt",
+        "\\sub",           "\\sub.txt", "\\sub\\a.txt",      "\\sub\\inner", "\\sub\\inner\\b.txt",
+    };
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> leftOut;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"sub",         {"\\sub", "\\sub\\a.txt", "\\sub\\inner", "\\sub\\inner\\b.txt", "\\other\\sub", "\\other\\sub\\c.txt"}},
+        {"./sub",       {"\\sub", "\\sub\\a.txt", "\\sub\\inner", "\\sub\\inner\\b.txt"}},
+        {"/sub",        {"\\sub", "\\sub\\a.txt", "\\sub\\inner", "\\sub\\inner\\b.txt"}},
+        {".//sub",      {"\\sub", "\\sub\\a.txt", "\\sub\\inner", "\\sub\\inner\\b.txt"}},
+        {"/sub*",       {"\\sub", "\\sub\\a.txt", "\\sub\\inner", "\\sub\\inner\\b.txt", "\\sub.txt"}},
+        {"./other/sub", {"\\other\\sub", "\\other\\sub\\c.txt"}},
+        {"/sub/inner",  {"\\sub\\inner", "\\sub\\inner\\b.txt"}},
+        {"c.txt",       {"\\other\\sub\\c.txt"}},
+        {"./c.txt",     {}},
+        {"/inner",      {}},
+    };
+    // clang-format on
+    std::string tree = scratch / "tree";
+    for (const char* folder : {"sub/inner", "other/sub"}) MakeFolders(Join(tree, folder));
+    for (const char* file :
+         {"Installer.exe", "sub.txt", "sub/a.txt", "sub/inner/b.txt", "other/keep.txt", "other/sub/c.txt"}) {
+        WriteText(Join(tree, file), file);
+    }
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string pack = scratch / ("excluded" + std::to_string(++number) + ".qdx");
+        ASSERT_EQ(0, Qdxpack({"create", "-q", "--exclude", c.pattern, tree, pack})) << said;
+        ASSERT_EQ(0, Qdxpack({"list", pack})) << said;
+        // Each row's line: kind, stored, size, ratio, then the name.
+        std::vector<std::string> listed;
+        for (size_t at = 0, end; at < said.size(); at = end + 1) {
+            end = std::min(said.find('\n', at), said.size());
+            std::string line = said.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("folder ", 0) == 0 || line.rfind("file ", 0) == 0) {
+                listed.push_back(line.substr(line.find_last_of(' ') + 1));
+            }
+        }
+        std::vector<std::string> expected;
+        for (const std::string& row : everyRow) {
+            if (std::find(c.leftOut.begin(), c.leftOut.end(), row) == c.leftOut.end()) expected.push_back(row);
+        }
+        std::sort(listed.begin(), listed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, listed) << said;
+    }
 }
 
 }  // namespace

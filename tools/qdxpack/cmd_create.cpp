@@ -23,6 +23,7 @@
 #include "output_file.h"
 #include "pack/pack_writer.h"
 #include "pack_tool.h"
+#include "platform/code_pages.h"
 #include "platform/platform.h"
 #include "platform/streams.h"
 
@@ -41,7 +42,9 @@ const char CREATE_HELP[] =
     "qdxpack.exe uses the system's ANSI code page, and on Linux a name with a\n"
     "letter outside ASCII is refused. --exclude PATTERN (repeatable) leaves out\n"
     "what a shell pattern matches, by path relative to DIR (with '/') or by\n"
-    "name; a folder that matches goes with all it holds.\n"
+    "name; a pattern that starts with './' or '/' counts from DIR's top and\n"
+    "matches the path only ('./logs' is DIR/logs, not a/logs). A folder that\n"
+    "matches goes with all it holds.\n"
     "\n"
     "Anything the launcher would not unpack is refused before PACK is written:\n"
     "names it rejects (devices such as CON or COM0, colons, a trailing dot or\n"
@@ -122,15 +125,20 @@ bool MatchesPattern(const char* pattern, const char* text)
 }
 
 // Whether --exclude drops relative (with '/'), by its whole relative path or
-// its base name.
+// its base name. A pattern led by "./" or "/" (any run of them) is anchored
+// at DIR's top: it matches the relative path only, never a base name below.
 bool Excluded(const std::string& relative)
 {
     size_t cut = relative.find_last_of('/');
     std::string base = cut == std::string::npos ? relative : relative.substr(cut + 1);
     for (const std::string& pattern : options.excludes) {
-        if (MatchesPattern(pattern.c_str(), relative.c_str()) || MatchesPattern(pattern.c_str(), base.c_str())) {
-            return true;
+        const char* body = pattern.c_str();
+        bool anchored = false;
+        while (body[0] == '/' || (body[0] == '.' && body[1] == '/')) {
+            body += body[0] == '/' ? 1 : 2;
+            anchored = true;
         }
+        if (MatchesPattern(body, relative.c_str()) || (!anchored && MatchesPattern(body, base.c_str()))) return true;
     }
     return false;
 }
@@ -685,7 +693,7 @@ int RunCreate(const char* command, int operandCount, char** operands)
     return CreatePack(operands[0], operands[1], false);
 }
 
-int CreatePack(const char* dirOperand, const char* pack, bool installerRequired)
+int CreatePack(const char* dirOperand, const char* pack, bool installerRequired, unsigned* namesCodePage)
 {
     std::string dir = FolderOperand(dirOperand);
 
@@ -715,7 +723,15 @@ int CreatePack(const char* dirOperand, const char* pack, bool installerRequired)
     }
     std::vector<const TreeEntry*> folders;
     std::vector<const TreeEntry*> files;
-    for (const TreeEntry& entry : walk.entries) (entry.folder ? folders : files).push_back(&entry);
+    bool ascii = true;
+    for (const TreeEntry& entry : walk.entries) {
+        (entry.folder ? folders : files).push_back(&entry);
+        for (unsigned char c : entry.storedName) ascii = ascii && c < 0x80;
+    }
+    if (namesCodePage != nullptr) {
+        *namesCodePage =
+            ascii ? NAMES_ASCII : static_cast<unsigned>(options.codePage != 0 ? options.codePage : DefaultCodePage());
+    }
     if (folders.size() > INT32_MAX || files.size() > INT32_MAX) {
         ReportFileError(dir.c_str(), "has more entries than a pack can count");
         return EXIT_FAILED;
