@@ -210,23 +210,6 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t
     const int32_t indexCost = (1 + step.codeWidth) * BIT_COST;
     const uint64_t front = plan->front;
 
-    // A nameable match of PLAN_NICE_LENGTH bytes or more at the front is
-    // taken at once, as zlib's nice_length: no plan beats it by enough to pay
-    // for working one out, on zeros and long runs at every code. The plan is
-    // dropped, to be made afresh for the bytes after it when next needed.
-    int32_t longest = NO_ENTRY;
-    const int32_t longestLength = WalkFrom(d, input[0], 1, input, available, &longest);
-    if (longestLength >= PLAN_NICE_LENGTH && longest < LITERAL_COUNT + step.widthThreshold) {
-        for (uint64_t position = front; position < plan->horizon; ++position) {
-            plan->endingAt[plan->terminal[Slot(position)]] -= 1;
-        }
-        plan->horizon = front;
-        plan->dirty = front;
-        plan->staleCount = 0;
-        *matchLength = longestLength;
-        return longest;
-    }
-
     // Matches a step may have changed: walked on from where they ended.
     for (int32_t i = 0; i < plan->staleCount; ++i) {
         const uint64_t position = plan->front + static_cast<uint64_t>(plan->stale[i]);
@@ -243,6 +226,29 @@ int32_t FindPlannedMatch(ParsePlan* plan, const CodecState* codec, const uint8_t
         if (plan->depth[slot] != (before < 0 ? -before : before) && position > plan->dirty) plan->dirty = position;
     }
     plan->staleCount = 0;
+
+    // A nameable match of PLAN_NICE_LENGTH bytes or more at the front is
+    // taken at once, as zlib's nice_length: no plan beats it by enough to pay
+    // for working one out, on zeros and long runs at every code. The plan is
+    // dropped, to be made afresh for the bytes after it when next needed.
+    // Within the horizon the plan holds the front's match already.
+    int32_t longest = NO_ENTRY;
+    int32_t longestLength = 0;
+    if (front < plan->horizon) {
+        longest = plan->terminal[Slot(front)];
+        longestLength = plan->depth[Slot(front)];
+    } else {
+        longestLength = WalkFrom(d, input[0], 1, input, available, &longest);
+    }
+    if (longestLength >= PLAN_NICE_LENGTH && longest < LITERAL_COUNT + step.widthThreshold) {
+        for (uint64_t position = front; position < plan->horizon; ++position) {
+            plan->endingAt[plan->terminal[Slot(position)]] -= 1;
+        }
+        plan->horizon = front;
+        plan->dirty = front;
+        *matchLength = longestLength;
+        return longest;
+    }
 
     // Move the horizon when it comes near; the new positions get their
     // matches and every cost is worked out again.
