@@ -96,7 +96,10 @@ chmod 0755 "$work/linux/$linux" "$work/windows/$windows" "$work/linux/$linux/qdx
   "$work/windows/$windows/qdxpack.exe" "$work/windows/$windows/setup.exe"
 chmod 0644 "$work/linux/$linux/LICENSE" "$work/linux/$linux/README" "$work/windows/$windows/LICENSE.txt" \
   "$work/windows/$windows/README.txt"
-find "$work/linux" "$work/windows" -exec touch -h -d "@$epoch" {} +
+find "$work/linux" -exec touch -h -d "@$epoch" {} +
+# A zip entry's time counts in two-second steps, and zip rounds an odd second
+# up: the second below it is given, so that the zip says the source's time.
+find "$work/windows" -exec touch -h -d "@$((epoch - epoch % 2))" {} +
 
 tar -C "$work/linux" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner --mtime="@$epoch" -cf - "$linux" |
   gzip -9n >"$work/$linux.tar.gz"
