@@ -839,6 +839,18 @@ TEST_F(QdxpackShipSlot, SetupExeRecordsTheCodePageOfTheNames)
     EXPECT_EQ(std::string("\xE9\x04\0\0", 4), slot.substr(80, 4)) << "code page 1257";
     EXPECT_EQ(0, Qdxpack({"check", shipped})) << said;
     EXPECT_NE(std::string::npos, said.find("names in code page 1257")) << said;
+
+    // An older setup.exe, with a slot of the first version, is still read:
+    // its digests vouch as they did, and it records no code page.
+    Bytes older = ReadBytes(Join(shipped, "setup.exe"));
+    const size_t at = std::string(older.begin(), older.end()).find(std::string("QDX digest slot\x02", 16));
+    ASSERT_NE(std::string::npos, at);
+    older[at + 15] = 1;
+    std::fill(older.begin() + static_cast<long>(at + 80), older.begin() + static_cast<long>(at + SLOT_BYTES), 0);
+    WriteBytes(Join(shipped, "setup.exe"), older);
+    EXPECT_EQ(0, Qdxpack({"check", shipped})) << said;
+    EXPECT_NE(std::string::npos, said.find("vouches for Pack.qdx, and it matches")) << said;
+    EXPECT_NE(std::string::npos, said.find("records no code page")) << said;
 }
 
 TEST_F(QdxpackShipSlot, CheckOnALauncherFolderNamesTheFileThatDiffers)
