@@ -1032,7 +1032,7 @@ def targets(r):
             if best > BEST_TARGET:
                 lines.append("    why: the dictionary forgets: each code adds one or two entries, most are reused "
                              "before they are named, so it reaches back about 5 KB and no parse finds much more to "
-                             "name; --best is %.2f%% below the default, which is %.3f of --fast. README, "
+                             "name; --best is %.2f%% below the default, which is %.3f of --fast. docs/performance.md, "
                              "'Where decoding goes, and how small a pack can get'" %
                              (100.0 * (1 - ratio(s["qdx_pack_best"], s["qdx_pack"])),
                               ratio(s["qdx_pack"], s["qdx_pack_fast"])))

@@ -45,8 +45,8 @@ const int32_t PLAN_NICE_LENGTH = 64;
 // Costs are in sixteenths of a bit.
 const int32_t BIT_COST = 16;
 const int32_t PLAN_TAIL_COST = 60;  // 3.75 bits, near what a byte of a program costs
-// 3.25 bits for a literal, 3.75 for 2 bytes, and so on; README gives what
-// larger bonuses cost on the benchmark corpus.
+// 3.25 bits for a literal, 3.75 for 2 bytes, and so on; docs/performance.md
+// gives what larger bonuses cost on the benchmark corpus.
 const int32_t PLAN_GROWTH_BONUS = 44;
 const int32_t PLAN_GROWTH_PER_BYTE = 8;
 // A power of two above PLAN_MAX_AHEAD + MAX_STRING_LENGTH.
