@@ -1,6 +1,8 @@
 #pragma once
 // The bit reader: the code stream delivered a bit or a few bits at a time, most
-// significant first, and the one reader the decoder uses.
+// significant first. The reference reader of the design, used by ReadCode and
+// the tests' traces; packs are decoded through the window of decoder.cpp,
+// which the tests hold against this reader (see bit_reader.cpp).
 #include <cstdint>
 #include <cstdio>
 

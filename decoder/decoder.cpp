@@ -1,6 +1,9 @@
 // Decoding a compressed file: the code stream read a block at a time through a
-// 64-bit window, each string written straight into an output block, and the
-// record of where and why decoding stopped.
+// 64-bit window (CodeBits), each string written straight into an output block,
+// and the record of where and why decoding stopped. The window is the reader
+// every pack is decoded through; BitReader (bit_reader.h) is the design's
+// reference reader, a byte at a time, behind ReadCode, and the round-trip
+// tests trace every stream through it beside this window.
 #include "decoder/decoder.h"
 
 #include <cerrno>

@@ -1,8 +1,7 @@
-// The string dictionary and its child index: the tables, the reset, the slow
-// search for a child, and AddExtensions over a buffer of slots.
+// The string dictionary and its child index: the tables, the reset and the
+// slow search for a child. The update after each code, which changes the
+// tables, is decoder/dictionary_update.h's.
 #include "decoder/dictionary.h"
-
-#include "decoder/dictionary_update.h"
 
 void ResetDictionary(Dictionary* d)
 {
@@ -28,9 +27,4 @@ int32_t SearchChild(const Dictionary* d, int32_t p, int32_t b)
         if (d->parent[n] == p && d->byteValue[n] == (b & 0xFF)) return n;
     }
     return NO_ENTRY;
-}
-
-void AddExtensions(Dictionary* d, const int32_t* string, int32_t length, int32_t prevCode, int32_t prevLen)
-{
-    AddExtensionsOf(d, string, length, prevCode, prevLen);
 }

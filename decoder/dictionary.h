@@ -174,9 +174,3 @@ inline void RecencyInsertBefore(Dictionary* d, int32_t n, int32_t before)
     d->recencyNext[less] = static_cast<uint16_t>(n);
     d->recencyPrev[before] = static_cast<uint16_t>(n);
 }
-
-// The update after each code: adds the missing extensions of prevCode's string
-// by string[0], string[1], ... (length bytes, 1..100) as children of prevCode,
-// reusing the least recent entry once the table is full. prevCode is NO_ENTRY
-// (nothing is added) or an entry in use whose string is prevLen bytes long.
-void AddExtensions(Dictionary* d, const int32_t* string, int32_t length, int32_t prevCode, int32_t prevLen);

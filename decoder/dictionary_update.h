@@ -6,6 +6,14 @@
 
 #include "decoder/dictionary.h"
 
+// The update after each code: adds the missing extensions of prevCode's string
+// by string[0], string[1], ... (length bytes, 1..100) as children of prevCode,
+// reusing the least recent entry once the table is full. prevCode is NO_ENTRY
+// (nothing is added) or an entry in use whose string is prevLen bytes long.
+// Over a buffer of slots, as the decoder's string buffer holds them; the
+// inline forms below are the same rule for the decoder's own step.
+void AddExtensions(Dictionary* d, const int32_t* string, int32_t length, int32_t prevCode, int32_t prevLen);
+
 // The end of the positions an update looks at: position i would add an
 // entry of prevLen + 1 bytes, but the rule stops at the first i with
 // prevLen + i + 1 > MAX_STRING_LENGTH.

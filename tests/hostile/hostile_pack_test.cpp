@@ -54,27 +54,12 @@ PackImage SmallValidPack()
 
 std::vector<HostileCase> NameCases()
 {
-    const std::string names[] = {
-        "\\..\\x",
-        "\\a\\..\\..\\x",
-        "\\..",
-        "C:\\x",
-        "\\C:x",
-        "\\\\server\\share\\x",
-        "\\a:stream",
-        "\\a/../x",
-        "\\CON",
-        "\\nul.txt",
-        "\\COM1.log",
-        "\\a.",
-        "\\a ",
-        std::string("\\a\x01") + "b",
-        "\\a\\\\b",
-        "x",
-        "..\\canary\\x",
-        "\\..\\..\\canary\\docs\\letter.txt",
-        "\\..\\..\\..\\..\\..\\..\\tmp\\x",
-    };
+    std::vector<std::string> names = HOSTILE_NAMES;
+    names.insert(names.end(), {
+                                  "..\\canary\\x",
+                                  "\\..\\..\\canary\\docs\\letter.txt",
+                                  "\\..\\..\\..\\..\\..\\..\\tmp\\x",
+                              });
 
     std::vector<HostileCase> cases;
     auto add = [&cases](const std::string& name, unsigned long exitCode) {

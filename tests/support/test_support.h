@@ -29,6 +29,15 @@ const std::vector<std::string> RESERVED_DEVICE_NAMES = {
     "com9",    "COM0",    "com0.log",    "LPT0",    "lpt9.x",     "COM\xB9",    "com\xB2.txt", "COM\xB3",
     "LPT\xB9", "lpt\xB2", "LPT\xB3.dat", "CONIN$",  "conin$.txt", "CONOUT$",    "Conout$.log",
 };
+// Names no reader may make as they are: ways out of the folder (parent
+// steps, drives, shares, streams, '/'), device names, a trailing dot or
+// space, a control byte, an empty component, a name without its leading
+// backslash. Each test adds names of its own setting.
+const std::vector<std::string> HOSTILE_NAMES = {
+    "\\..\\x", "\\a\\..\\..\\x", "\\..",       "C:\\x", "\\C:x", "\\\\server\\share\\x",       "\\a:stream", "\\a/../x",
+    "\\CON",   "\\nul.txt",      "\\COM1.log", "\\a.",  "\\a ",  std::string("\\a\x01") + "b", "\\a\\\\b",   "x",
+};
+
 // Names that only look like devices; accepted everywhere.
 const std::vector<std::string> NEAR_DEVICE_NAMES = {
     "CONX", "COM10", "LPT", "nulx.txt", "COM\xB4", "COM\xB9x", "CONIN", "CONOUT", "CONIN$x", "xCON",

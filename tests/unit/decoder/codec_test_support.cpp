@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/bit_reader.h"
+#include "decoder/dictionary_update.h"
 #include "encoder/encoder.h"
 
 namespace codec_testing {

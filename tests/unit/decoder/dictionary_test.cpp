@@ -12,6 +12,7 @@
 
 #include "decoder/code_step.h"
 #include "decoder/dictionary.h"
+#include "decoder/dictionary_update.h"
 #include "codec_test_support.h"
 #include "dictionary_check.h"
 

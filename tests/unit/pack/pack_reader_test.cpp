@@ -315,34 +315,18 @@ TEST_F(PackReaderTest, PackTruncatedAtEveryByteNeverWritesOutside)
 
 TEST_F(PackReaderTest, HostileNamesAreSkippedAndNothingLeavesTheStagingFolder)
 {
-    const std::string hostile[] = {
-        "\\..\\x",
-        "\\a\\..\\..\\x",
-        "\\..",
-        "C:\\x",
-        "\\C:x",
-        "\\\\server\\share\\x",
-        "\\a:stream",
-        "\\a/../x",
-        "\\CON",
-        "\\nul.txt",
-        "\\COM1.log",
-        "\\a.",
-        "\\a ",
-        "\\a\x01",
-        "\\a\\\\b",
-        "x",
-        "",
-        "\\..\\..\\..\\outside\\x",
-        "\\" + std::string(258, 'n'),  // fits the record, not the staged path
-    };
+    std::vector<std::string> hostile = HOSTILE_NAMES;
+    hostile.insert(hostile.end(), {
+                                      "", "\\..\\..\\..\\outside\\x",
+                                      "\\" + std::string(258, 'n'),  // fits the record, not the staged path
+                                  });
     PackImage image;
     for (const std::string& name : hostile) image.Folder(name);
     for (const std::string& name : hostile) image.File(name, STORED_A);
     image.File("\\fine", STORED_A);
     EXPECT_EQ(EXTRACT_PACK_DAMAGED, Extract(image.Build()));
     EXPECT_EQ((Tree{{"fine", "A"}}), SnapshotTree(install));
-    EXPECT_EQ(2 * (sizeof hostile / sizeof hostile[0]), problems.size());
+    EXPECT_EQ(2 * hostile.size(), problems.size());
     ExpectNothingOutside();
 }
 
