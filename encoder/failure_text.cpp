@@ -39,9 +39,7 @@ int FormatCompressFailure(const CompressFailure* failure, char* buffer, size_t s
         written = snprintf(buffer, size, "changed while it was read: %" PRIu64 " bytes where its size said otherwise",
                            failure->inputBytes);
         break;
-    case COMPRESS_OUT_OF_MEMORY:
-        written = snprintf(buffer, size, "out of memory for the encoder's tables");
-        break;
+    case COMPRESS_OUT_OF_MEMORY: written = snprintf(buffer, size, "out of memory for the encoder's tables"); break;
     }
     return written >= 0 && static_cast<size_t>(written) < size;
 }

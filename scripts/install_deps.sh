@@ -9,7 +9,7 @@ PACKAGES=(
   googletest
   wine wine32:i386 wine64 libwine:i386
   xvfb xauth x11-apps imagemagick
-  clang-14 libclang-rt-14-dev llvm-14
+  clang-14 libclang-rt-14-dev llvm-14 clang-format
   ncompress gzip tar xz-utils zstd python3
   python3-matplotlib valgrind time zip unzip
   python3-pefile osslsigncode openssl libssl-dev
