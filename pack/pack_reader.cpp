@@ -222,8 +222,10 @@ void RemoveStaging(const char* stagingFolder, HANDLE hold, const ExtractReport* 
     RemoveHeldTree(stagingFolder, hold);
 }
 
-}  // namespace
-
+// Respells the name of every row of both tables from namesCodePage in the
+// system's ANSI code page (see ExtractPack). Returns 1 when every name has an
+// exact spelling, with each row's name and length replaced; otherwise 0,
+// telling report of the first row that has none.
 int RespellRowNames(PackEntryList* folders, PackEntryList* files, unsigned namesCodePage, const ExtractReport* report)
 {
     if (NamesReadAsTheyAre(namesCodePage)) return 1;
@@ -242,8 +244,6 @@ int RespellRowNames(PackEntryList* folders, PackEntryList* files, unsigned names
     }
     return 1;
 }
-
-namespace {
 
 // Unpacks pack (open, at any position) through stagingFolder, which is made
 // and held by stagingHold; closes pack once the unpack is done, and removes

@@ -89,13 +89,6 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
 ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder,
                                const ExtractReport* report = nullptr, unsigned namesCodePage = 0);
 
-// Respells the name of every row of both tables from namesCodePage in the
-// system's ANSI code page (see ExtractPack). Returns 1 when every name has an
-// exact spelling, with each row's name and length replaced; otherwise 0,
-// telling report of the first row that has none, with the rows as they were
-// or partly respelt.
-int RespellRowNames(PackEntryList* folders, PackEntryList* files, unsigned namesCodePage, const ExtractReport* report);
-
 // Copies size bytes at position of pack to a new file at stagedPath, through
 // one 4096-byte buffer. Returns EXTRACT_COMPLETE once all of them are written
 // and the file is closed. If the staged file cannot be made the pack is not

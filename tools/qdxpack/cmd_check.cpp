@@ -33,14 +33,6 @@ const char CHECK_HELP[] =
 
 namespace {
 
-bool IsFolderRow(const PackTables& tables, const PackEntry* wanted)
-{
-    for (const PackEntry* row = tables.folders.head; row != nullptr; row = row->next) {
-        if (row == wanted) return true;
-    }
-    return false;
-}
-
 std::string ParentOf(const std::string& name)
 {
     size_t cut = name.find_last_of('\\');
@@ -292,23 +284,28 @@ int CheckOpenPack(FILE* opened, const char* packPath)
         if (row->size > 0) entries.push_back({position, position + row->size, row});
     }
     // Names Windows may take for one through a short-name alias, folder by folder.
-    std::map<std::string, std::vector<const PackEntry*>> byFolder;
-    for (const PackEntryList* table : {&tables.folders, &tables.files}) {
-        for (const PackEntry* row = table->head; row != nullptr; row = row->next) {
-            byFolder[ParentOf(row->name)].push_back(row);
-        }
+    struct KindOfRow {
+        const char* kind;
+        const PackEntry* row;
+    };
+    std::map<std::string, std::vector<KindOfRow>> byFolder;
+    for (const PackEntry* row = tables.folders.head; row != nullptr; row = row->next) {
+        byFolder[ParentOf(row->name)].push_back({"folder", row});
+    }
+    for (const PackEntry* row = tables.files.head; row != nullptr; row = row->next) {
+        byFolder[ParentOf(row->name)].push_back({"file", row});
     }
     for (const auto& folder : byFolder) {
         std::vector<std::string> names;
-        for (const PackEntry* row : folder.second) {
-            const char* cut = strrchr(row->name, '\\');
-            names.push_back(cut != nullptr ? cut + 1 : row->name);
+        for (const KindOfRow& entry : folder.second) {
+            const char* cut = strrchr(entry.row->name, '\\');
+            names.push_back(cut != nullptr ? cut + 1 : entry.row->name);
         }
         for (const auto& clash : ShortAliasClashes(names)) {
-            const PackEntry& row = *folder.second[clash.first];
-            checker.Problem(IsFolderRow(tables, &row) ? "folder" : "file", row,
+            const KindOfRow& alias = folder.second[clash.first];
+            checker.Problem(alias.kind, *alias.row,
                             "its name has the form of a Windows short name, which '" +
-                                ShowStored(*folder.second[clash.second]) +
+                                ShowStored(*folder.second[clash.second].row) +
                                 "' may have as its alias: Windows would unpack one over the other");
         }
     }

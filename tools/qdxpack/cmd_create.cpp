@@ -489,12 +489,12 @@ void CompressFiles(ParallelRun* run, ScratchFile* ownFile)
     }
 }
 
-// Files compressed by `jobs` workers; hands each result to `place` in table
-// order, which copies it with copy(result, out). Stops at the first that
-// failed and reports it. Every file is one stream through one encoder, so
-// the bytes are those of the sequential way.
-bool CompressInParallel(const char* packName, const std::vector<const TreeEntry*>& files, size_t jobs,
-                        Progress* progress, const std::function<bool(size_t, Compressed*, FILE*, ParallelRun*)>& place)
+// Files compressed by `jobs` workers; each result, in table order, is given
+// its place by `place` and then copied to out's position. Stops at the first
+// that failed and reports it. Every file is one stream through one encoder,
+// so the bytes are those of the sequential way.
+bool CompressInParallel(const char* packName, const std::vector<const TreeEntry*>& files, size_t jobs, FILE* out,
+                        Progress* progress, const std::function<bool(size_t, const Compressed&)>& place)
 {
     ParallelRun run;
     run.files = &files;
@@ -546,6 +546,7 @@ bool CompressInParallel(const char* packName, const std::vector<const TreeEntry*
     }
 
     bool ok = true;
+    std::vector<char> block;
     for (size_t i = 0; ok && i < files.size(); ++i) {
         Compressed& result = run.results[i];
         {
@@ -560,13 +561,21 @@ bool CompressInParallel(const char* packName, const std::vector<const TreeEntry*
             run.waiting = SIZE_MAX;
         }
         if (!result.ok) break;
+        // Its place first, then its bytes: from the worker that handed it
+        // over, or from the spill file.
+        ok = place(i, result);
+        if (ok) {
+            errno = 0;
+            ok = result.handedFrom != nullptr
+                     ? CopyBetween(result.handedFrom, 0, out, -1, result.stored, nullptr, &block)
+                     : CopyBetween(run.spillStream, static_cast<int64_t>(result.spillAt), out, -1, result.stored,
+                                   &run.spillLock, &block);
+            if (!ok) ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
+        }
         if (result.handedFrom != nullptr) {
-            ok = place(i, &result, result.handedFrom, &run);
             std::lock_guard<std::mutex> guard(run.lock);
             result.handedFrom = nullptr;
             run.changed.notify_all();
-        } else {
-            ok = place(i, &result, nullptr, &run);
         }
     }
     {
@@ -616,36 +625,22 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
     uint64_t offset = 0;
     Progress progress("create", files.size(), totalBytes);
 
-    // Gives file i its place after the entries before it. A file a worker
-    // compressed is copied there first: from handedFrom's start, or from the
-    // spill file.
-    std::vector<char> block;
-    auto place = [&](size_t i, Compressed* result, FILE* handedFrom, ParallelRun* run) {
+    // Gives file i its place after the entries before it.
+    auto place = [&](size_t i, const Compressed& result) {
         if (!EntryCanStartAt(packName, tableBytes + offset)) return false;
-        errno = 0;
-        if (handedFrom != nullptr && !CopyBetween(handedFrom, 0, out, -1, result->stored, nullptr, &block)) {
-            ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
-            return false;
-        }
-        if (run != nullptr && handedFrom == nullptr &&
-            !CopyBetween(run->spillStream, static_cast<int64_t>(result->spillAt), out, -1, result->stored,
-                         &run->spillLock, &block)) {
-            ReportFileError(packName, ("cannot be written: " + SystemWords(errno)).c_str());
-            return false;
-        }
         fileRows[i].offset = static_cast<uint32_t>(offset);
-        fileRows[i].size = static_cast<uint32_t>(result->stored);
-        offset += result->stored;
-        totals->stored += result->stored;
-        totals->uncompressed += result->size;
+        fileRows[i].size = static_cast<uint32_t>(result.stored);
+        offset += result.stored;
+        totals->stored += result.stored;
+        totals->uncompressed += result.size;
         // Small files always grow by their length field; name only the ones worth knowing.
-        if (result->size >= 1024 && result->stored > result->size) totals->grown.push_back(files[i]->relative);
+        if (result.size >= 1024 && result.stored > result.size) totals->grown.push_back(files[i]->relative);
         return true;
     };
 
     const size_t jobs = JobsFor(files.size());
     if (ok && jobs > 1) {
-        ok = CompressInParallel(packName, files, jobs, &progress, place);
+        ok = CompressInParallel(packName, files, jobs, out, &progress, place);
     } else if (ok) {
         // One file after the other, straight into the pack.
         std::unique_ptr<Encoder, void (*)(Encoder*)> encoder(NewEncoder(), DeleteEncoder);
@@ -668,7 +663,7 @@ bool WritePack(const char* packName, FILE* out, const std::vector<const TreeEntr
                 ok = false;
                 break;
             }
-            ok = place(i, &result, nullptr, nullptr);
+            ok = place(i, result);
             progress.Advance(result.size);
         }
     }

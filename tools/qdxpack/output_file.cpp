@@ -162,14 +162,6 @@ void BeginBatch()
     batchOpen = true;
 }
 
-std::string PendingPartOf(const std::string& named)
-{
-    for (const Pending& pending : batch) {
-        if (pending.named == named) return pending.part;
-    }
-    return "";
-}
-
 FILE* PendingStreamOf(const std::string& named)
 {
     for (const Pending& pending : batch) {

@@ -51,11 +51,10 @@ void AbandonOutput(Output* out);
 // PublishBatch. One batch at a time.
 void BeginBatch();
 
-// The part file that holds what will become OUT when the batch is
-// published, and its stream, still open; empty and null when OUT is not in
-// the batch. Reading the stream (from its start) shows the bytes this run
-// wrote, whatever another program does to the name meanwhile.
-std::string PendingPartOf(const std::string& named);
+// The stream of the part file that will become OUT when the batch is
+// published, still open; null when OUT is not in the batch. Reading it (from
+// its start) shows the bytes this run wrote, whatever another program does
+// to the part file's name meanwhile.
 FILE* PendingStreamOf(const std::string& named);
 
 // Renames every file of the batch over its OUT, interrupts held meanwhile.
