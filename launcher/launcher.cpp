@@ -8,6 +8,8 @@
 #include "pack/pack_reader.h"
 #include "platform/program_folder.h"
 #include "splash/splash.h"
+#include "platform/streams.h"
+#include "vouch/carried_files.h"
 #include "vouch/digest_slot.h"
 #include "vouch/vouched_files.h"
 
@@ -36,9 +38,28 @@ ExtractOutcome ExtractVouchedPack(const char* packPath, const unsigned char dige
     case VOUCHED: return ExtractOpenPack(pack, packPath, installFolder, nullptr, namesCodePage);
     case VOUCH_MISSING: return EXTRACT_PACK_MISSING;
     case VOUCH_UNREADABLE: return EXTRACT_PACK_UNREADABLE;
-    case VOUCH_DIFFERS: break;
+    case VOUCH_DIFFERS:
+    case VOUCH_INCOMPLETE: break;
     }
     return EXTRACT_PACK_NOT_VOUCHED;
+}
+
+ExtractOutcome ExtractCarriedPack(FILE* program, const DigestSlot& slot, const char* installFolder)
+{
+    if (program == nullptr) return EXTRACT_PACK_UNREADABLE;
+    VouchOutcome vouched = VouchCarriedParts(program, slot);
+    if (vouched == VOUCHED) {
+        const CarriedParts parts = CarriedPartsOf(slot);
+        const PackPlace place = {parts.packOffset, parts.packLength};
+        return ExtractOpenPack(program, "setup.exe", installFolder, nullptr, DigestSlotCodePage(slot), place);
+    }
+    fclose(program);
+    switch (vouched) {
+    case VOUCH_MISSING: return EXTRACT_PACK_MISSING;
+    case VOUCH_UNREADABLE: return EXTRACT_PACK_UNREADABLE;
+    case VOUCH_INCOMPLETE: return EXTRACT_PACK_DAMAGED;
+    default: return EXTRACT_PACK_NOT_VOUCHED;
+    }
 }
 
 namespace {
@@ -76,13 +97,15 @@ int RunLauncher(HINSTANCE instance)
     HANDLE installHold = MakeUniqueTempFolder(installFolder);
     // Without a folder of our own nothing is unpacked, started or deleted.
     bool haveFolder = installFolder[0] != '\0';
-    // A slot that says the pack is carried in this file names what this
-    // launcher does not read: no pack beside it is taken for it.
-    ExtractOutcome unpacked = !haveFolder ? EXTRACT_NO_TEMP_FOLDER
-                              : !vouched  ? ExtractPack(packPath, installFolder)
-                              : DigestSlotFlags(slot) != 0
-                                  ? EXTRACT_PACK_NOT_VOUCHED
-                                  : ExtractVouchedPack(packPath, slot.pack, installFolder, DigestSlotCodePage(slot));
+    // A pack carried in this file is read from it, never from a file
+    // beside it; a slot with flags this launcher does not know is refused.
+    const uint32_t flags = vouched ? DigestSlotFlags(slot) : 0;
+    ExtractOutcome unpacked =
+        !haveFolder                     ? EXTRACT_NO_TEMP_FOLDER
+        : !vouched                      ? ExtractPack(packPath, installFolder)
+        : flags == DIGEST_SLOT_CARRIED  ? ExtractCarriedPack(OpenOwnProgramHeld(), slot, installFolder)
+        : flags != 0                    ? EXTRACT_PACK_NOT_VOUCHED
+                                        : ExtractVouchedPack(packPath, slot.pack, installFolder, DigestSlotCodePage(slot));
 
     // Sent, not posted: the splash thread has taken it when this returns.
     // A null splash window makes it a no-op.

@@ -4,6 +4,9 @@
 #include "pack/extract_outcome.h"
 #include "platform/digests.h"
 #include "platform/platform.h"
+#include "vouch/digest_slot.h"
+
+#include <stdio.h>
 
 // The launcher's whole job, run once from the program's entry: show the
 // splash, find the pack beside the program, make a fresh install folder,
@@ -20,6 +23,17 @@ int RunLauncher(HINSTANCE instance);
 // or unpacked. Its names are spelt in namesCodePage (see ExtractPack).
 ExtractOutcome ExtractVouchedPack(const char* packPath, const unsigned char digest[SHA256_BYTES],
                                   const char* installFolder, unsigned namesCodePage = 0);
+
+// Unpacks the pack this program carries in its own file, program (open and
+// held, or null when it could not be opened), into installFolder, once
+// VouchCarriedParts finds what it carries whole and vouched for: the pack is
+// then read from that same stream, which stays held until the unpack is
+// done. Otherwise nothing is staged or unpacked: EXTRACT_PACK_MISSING when
+// the file ends before the pack, EXTRACT_PACK_NOT_VOUCHED when the pack or
+// the picture is cut short or differs, EXTRACT_PACK_DAMAGED when the trailer
+// is missing or wrong, EXTRACT_PACK_UNREADABLE when it cannot be read.
+// Closes program.
+ExtractOutcome ExtractCarriedPack(FILE* program, const DigestSlot& slot, const char* installFolder);
 
 // Leaves "<launcher folder><sep>Pack.qdx" in out (264 bytes); the folder is
 // the program file's own, never the current working folder. When the module

@@ -92,7 +92,7 @@ void PackEntryList::Append(PackEntry* record)
     ++count;
 }
 
-int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const char** problem)
+int ReadPackTable(FILE* pack, int64_t packEnd, PackEntryList* list, const char** problem)
 {
     const char* ignored = nullptr;
     if (problem == nullptr) problem = &ignored;
@@ -104,7 +104,7 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
     }
     int32_t count = static_cast<int32_t>(rawCount);
     int64_t position = StreamPosition(pack);
-    if (count > 0 && (position < 0 || (packLength - position) / PACK_ROW_FIXED_BYTES < count)) {
+    if (count > 0 && (position < 0 || (packEnd - position) / PACK_ROW_FIXED_BYTES < count)) {
         *problem = "the table counts more rows than the pack holds";
         return 0;
     }
@@ -140,12 +140,12 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
     return 1;
 }
 
-ExtractOutcome CopyStoredEntry(const char* stagedPath, FILE* pack, int32_t position, uint32_t size)
+ExtractOutcome CopyStoredEntry(const char* stagedPath, FILE* pack, int64_t position, uint32_t size)
 {
     FILE* staged = CreateNewFile(stagedPath);
     if (staged == nullptr) return OutcomeOfFailedCreate(stagedPath, errno);
     ExtractOutcome outcome = EXTRACT_COMPLETE;
-    if (fseek(pack, position, SEEK_SET) != 0) outcome = EXTRACT_PACK_DAMAGED;
+    if (SeekStream(pack, position) != 0) outcome = EXTRACT_PACK_DAMAGED;
     unsigned char buffer[COPY_BLOCK];
     uint32_t left = size;
     while (outcome == EXTRACT_COMPLETE && left > 0) {
@@ -177,9 +177,10 @@ const char* DescribeStaging(ExtractOutcome outcome)
 }
 
 // Stages every row of both tables below stagingFolder, telling report of
-// each row that cannot be made. Returns the first cause met.
-ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& folders, const PackEntryList& files,
-                         const char* stagingFolder, const ExtractReport* report)
+// each row that cannot be made. The pack stands in its file from packStart
+// to packEnd. Returns the first cause met.
+ExtractOutcome StageRows(FILE* pack, int64_t packStart, int64_t packEnd, const PackEntryList& folders,
+                         const PackEntryList& files, const char* stagingFolder, const ExtractReport* report)
 {
     ExtractOutcome outcome = EXTRACT_COMPLETE;
     int64_t dataStart = StreamPosition(pack);
@@ -201,14 +202,14 @@ ExtractOutcome StageRows(FILE* pack, int64_t packLength, const PackEntryList& fo
     }
     for (PackEntry* row = files.head; row != nullptr; row = row->next) {
         int64_t position = dataStart + row->offset;
-        if (dataStart < 0 || position > MAX_ENTRY_POSITION || position + row->size > packLength) {
+        if (dataStart < 0 || position - packStart > MAX_ENTRY_POSITION || position + row->size > packEnd) {
             TellRowProblem(report, row, "stored entry lies outside the pack");
             NoteOutcome(&outcome, EXTRACT_PACK_DAMAGED);
             continue;
         }
         ExtractOutcome made = StagedPathOfRow(staged, stagingFolder, row, report);
         if (made == EXTRACT_COMPLETE) {
-            made = CopyStoredEntry(staged, pack, static_cast<int32_t>(position), row->size);
+            made = CopyStoredEntry(staged, pack, position, row->size);
             if (made != EXTRACT_COMPLETE) TellRowProblem(report, row, DescribeStaging(made));
         }
         NoteOutcome(&outcome, made);
@@ -245,23 +246,23 @@ int RespellRowNames(PackEntryList* folders, PackEntryList* files, unsigned names
     return 1;
 }
 
-// Unpacks pack (open, at any position) through stagingFolder, which is made
-// and held by stagingHold; closes pack once the unpack is done, and removes
-// the staging folder.
-ExtractOutcome ExtractThroughStaging(FILE* pack, const char* packPath, const char* stagingFolder, HANDLE stagingHold,
-                                     const char* installFolder, const ExtractReport* report, unsigned namesCodePage)
+// Unpacks the pack at place in its file (open, at any position) through
+// stagingFolder, which is made and held by stagingHold; closes the file once
+// the unpack is done, and removes the staging folder.
+ExtractOutcome ExtractThroughStaging(FILE* pack, PackPlace place, const char* packPath, const char* stagingFolder,
+                                     HANDLE stagingHold, const char* installFolder, const ExtractReport* report,
+                                     unsigned namesCodePage)
 {
     ExtractOutcome outcome = EXTRACT_COMPLETE;
     PackEntryList folders;
     PackEntryList files;
     const char* problem = nullptr;
-    int64_t packLength = StreamLength(pack);
+    int64_t packEnd = place.length < 0 ? StreamLength(pack) : place.start + place.length;
     bool tablesRead = false;
-    if (packLength < 0 || fseek(pack, 0, SEEK_SET) != 0) {
+    if (packEnd < 0 || SeekStream(pack, place.start) != 0) {
         TellProblem(report, packPath, "cannot be measured");
         outcome = EXTRACT_PACK_UNREADABLE;
-    } else if (!ReadPackTable(pack, packLength, &folders, &problem) ||
-               !ReadPackTable(pack, packLength, &files, &problem)) {
+    } else if (!ReadPackTable(pack, packEnd, &folders, &problem) || !ReadPackTable(pack, packEnd, &files, &problem)) {
         // A read that failed (a folder in the pack's place, a bad sector) is
         // a pack that cannot be read, not a damaged one.
         TellProblem(report, packPath, ferror(pack) ? "cannot be read" : problem);
@@ -270,7 +271,7 @@ ExtractOutcome ExtractThroughStaging(FILE* pack, const char* packPath, const cha
         outcome = EXTRACT_NAMES_UNSPELLABLE;
     } else {
         tablesRead = true;
-        outcome = StageRows(pack, packLength, folders, files, stagingFolder, report);
+        outcome = StageRows(pack, place.start, packEnd, folders, files, stagingFolder, report);
     }
     // The rows staged are expanded even when others failed, so that a
     // tool hears of every row. The pack stays open, and a held pack held,
@@ -311,11 +312,12 @@ ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, cons
         RemoveStaging(stagingFolder, stagingHold, report);
         return missing;
     }
-    return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report, namesCodePage);
+    return ExtractThroughStaging(pack, WHOLE_FILE, packPath, stagingFolder, stagingHold, installFolder, report,
+                                 namesCodePage);
 }
 
 ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder, const ExtractReport* report,
-                               unsigned namesCodePage)
+                               unsigned namesCodePage, PackPlace place)
 {
     char stagingFolder[PATH_BUFFER_SIZE];
     HANDLE stagingHold = MakeReportedStaging(stagingFolder, report);
@@ -323,5 +325,6 @@ ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* ins
         fclose(pack);
         return EXTRACT_NO_TEMP_FOLDER;
     }
-    return ExtractThroughStaging(pack, packPath, stagingFolder, stagingHold, installFolder, report, namesCodePage);
+    return ExtractThroughStaging(pack, place, packPath, stagingFolder, stagingHold, installFolder, report,
+                                 namesCodePage);
 }

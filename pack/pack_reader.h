@@ -60,12 +60,22 @@ void TellProblem(const ExtractReport* report, const char* subject, const char* d
 // Tells report about a row: through rowProblem when it has one.
 void TellRowProblem(const ExtractReport* report, const PackEntry* row, const char* description);
 
+// Where a pack stands in the file it is read from: length bytes from start.
+// A pack of its own (Pack.qdx) is the whole file, WHOLE_FILE; setup.exe may
+// carry one further in.
+struct PackPlace {
+    int64_t start;
+    int64_t length;  // negative: to the file's end
+};
+const PackPlace WHOLE_FILE = {0, -1};
+
 // Reads one table (count, then count rows) from pack into list. The count is
-// checked against the bytes left in the pack before anything is allocated.
+// checked against the bytes left in the pack (up to packEnd, its end in the
+// file) before anything is allocated.
 // Returns 1 when the whole table was read; 0 when the pack ends inside it, a
 // name length is outside 0..259, or a record cannot be allocated. On 0,
 // *problem (when given) says which; the list keeps the rows read so far.
-int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const char** problem);
+int ReadPackTable(FILE* pack, int64_t packEnd, PackEntryList* list, const char** problem);
 
 // Unpacks the pack at packPath into installFolder (an existing folder, no
 // trailing separator) through a staging folder of its own, which it deletes
@@ -83,15 +93,18 @@ int ReadPackTable(FILE* pack, int64_t packLength, PackEntryList* list, const cha
 ExtractOutcome ExtractPack(const char* packPath, const char* installFolder, const ExtractReport* report = nullptr,
                            unsigned namesCodePage = 0);
 
-// As ExtractPack, from the pack already open as pack (any position; it is
-// read from its start) and named packPath in reports. Keeps pack open until
-// the unpack is done, and closes it before it returns.
+// As ExtractPack, from the pack that stands at place in the file already
+// open as pack (at any position), named packPath in reports. Stored entries
+// are found from the pack's own start, and none may reach past its end.
+// Keeps the file open until the unpack is done, and closes it before it
+// returns.
 ExtractOutcome ExtractOpenPack(FILE* pack, const char* packPath, const char* installFolder,
-                               const ExtractReport* report = nullptr, unsigned namesCodePage = 0);
+                               const ExtractReport* report = nullptr, unsigned namesCodePage = 0,
+                               PackPlace place = WHOLE_FILE);
 
 // Copies size bytes at position of pack to a new file at stagedPath, through
 // one 4096-byte buffer. Returns EXTRACT_COMPLETE once all of them are written
 // and the file is closed. If the staged file cannot be made the pack is not
 // touched. If the pack holds fewer bytes there (EXTRACT_PACK_DAMAGED) or a
 // write or the close fails, the staged file is removed again.
-ExtractOutcome CopyStoredEntry(const char* stagedPath, FILE* pack, int32_t position, uint32_t size);
+ExtractOutcome CopyStoredEntry(const char* stagedPath, FILE* pack, int64_t position, uint32_t size);

@@ -20,6 +20,12 @@ int SeekStream(FILE* stream, int64_t position);
 // there is no such file) when it cannot be opened.
 FILE* OpenHeldForReading(const char* path);
 
+// Opens this program's own file for reading in binary mode, held as
+// OpenHeldForReading holds it. It is opened by its exact path as the system
+// gives it in Unicode, so a folder name no code page spells is no obstacle.
+// Null when it cannot be opened.
+FILE* OpenOwnProgramHeld();
+
 // Makes the file path for writing in binary mode, only when nothing of that
 // name stands there (Windows counts a short-name alias and other letter case
 // as the name). Null with errno set (EEXIST when something stands there).

@@ -3,7 +3,11 @@
 // and the window sized and centred on the screen.
 #include "splash/splash_window.h"
 
+#include "launcher/temp_folders.h"
+#include "pack/pack_reader.h"
 #include "platform/program_folder.h"
+#include "platform/streams.h"
+#include "vouch/carried_files.h"
 #include "vouch/digest_slot.h"
 #include "vouch/vouched_files.h"
 
@@ -109,12 +113,35 @@ LRESULT CALLBACK SplashWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 HBITMAP LoadSplashBitmap(int* refused)
 {
     *refused = 0;
+    DigestSlot slot;
+    ReadDigestSlot(&slot);
+    if (!DigestSlotIsEmpty(slot) && DigestSlotFlags(slot) == DIGEST_SLOT_CARRIED) {
+        // Tried once: the program's own file does not change meanwhile.
+        *refused = 1;
+        return LoadCarriedPicture(OpenOwnProgramHeld(), slot);
+    }
     char path[PATH_BUFFER_SIZE];
     LocateSplashBitmap(path);
     if (path[0] == '\0') return nullptr;
-    DigestSlot slot;
-    ReadDigestSlot(&slot);
     return LoadPictureFile(path, DigestSlotIsEmpty(slot) ? nullptr : slot.picture, refused);
+}
+
+HBITMAP LoadCarriedPicture(FILE* program, const DigestSlot& slot)
+{
+    if (program == nullptr) return nullptr;
+    const CarriedParts parts = CarriedPartsOf(slot);
+    HBITMAP picture = nullptr;
+    char staging[PATH_BUFFER_SIZE] = "";
+    HANDLE hold = parts.pictureLength > 0 ? MakeStagingFolder(staging) : nullptr;
+    char staged[PATH_BUFFER_SIZE];
+    if (staging[0] != '\0' && FormatPath(staged, sizeof staged, "%s%csetup.bmp", staging, PATH_SEPARATOR) &&
+        CopyStoredEntry(staged, program, parts.pictureOffset, parts.pictureLength) == EXTRACT_COMPLETE) {
+        int refused = 0;
+        picture = LoadPictureFile(staged, slot.picture, &refused);
+    }
+    fclose(program);
+    if (staging[0] != '\0') RemoveHeldTree(staging, hold);
+    return picture;
 }
 
 HBITMAP LoadPictureFile(const char* path, const unsigned char* digest, int* refused)

@@ -1,7 +1,10 @@
 #pragma once
 // The splash window itself, all on the splash thread: its class, creation,
 // window procedure, the picture and the placement.
+#include <stdio.h>
+
 #include "platform/platform.h"
+#include "vouch/digest_slot.h"
 
 extern const char SPLASH_CLASS_NAME[];  // "ZoQatSetupWnd"
 
@@ -21,10 +24,20 @@ HWND CreateSplashWindow(HINSTANCE instance, int showCommand);
 // message to DefWindowProcA, whose result it returns.
 LRESULT CALLBACK SplashWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// setup.bmp beside the program as a bitmap of its own size, or null: as
-// LoadPictureFile loads it, vouched for by the program's digest slot when
-// that is filled. *refused as there.
+// The splash picture as a bitmap of its own size, or null. When the
+// program's digest slot says it carries its picture, the one it carries
+// (LoadCarriedPicture), tried once (*refused becomes 1). Otherwise setup.bmp
+// beside the program as LoadPictureFile loads it, vouched for by the slot
+// when that is filled; *refused as there.
 HBITMAP LoadSplashBitmap(int* refused);
+
+// The picture carried in program (this program's own file, open and held,
+// or null) at the place slot names, as a bitmap of its own size, or null
+// when none is carried or it cannot be loaded. The carried bytes are copied
+// into a staging folder of our own and loaded from there by LoadPictureFile,
+// vouched for by the slot's digest, so the picture is read exactly as
+// setup.bmp would be; the folder goes again at once. Closes program.
+HBITMAP LoadCarriedPicture(FILE* program, const DigestSlot& slot);
 
 // The picture at path as a bitmap of its own size, or null. With digest null
 // it is loaded as it is. Otherwise it is loaded only when its SHA-256 is

@@ -9,7 +9,8 @@ enum VouchOutcome {
     VOUCHED = 0,
     VOUCH_MISSING,     // nothing exists at the path
     VOUCH_UNREADABLE,  // the file is there but cannot be opened or read through
-    VOUCH_DIFFERS      // its SHA-256 is not the one vouched for
+    VOUCH_DIFFERS,     // its SHA-256 is not the one vouched for
+    VOUCH_INCOMPLETE   // what it vouches for is there, but the file around it is not whole
 };
 
 // Opens path held (no other program can write, rename or delete it until the

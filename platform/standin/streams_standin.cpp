@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "platform/paths.h"
+#include "platform/standin/files_standin.h"
 
 int64_t StreamPosition(FILE* stream)
 {
@@ -59,5 +60,13 @@ FILE* CreateNewFile(const char* path)
 FILE* OpenHeldForReading(const char* path)
 {
     // No share modes here: the file is opened as any other.
+    return fopen(path, "rb");
+}
+
+FILE* OpenOwnProgramHeld()
+{
+    char path[4096];
+    DWORD length = StandinModulePath(path, sizeof path);
+    if (length == 0 || length >= sizeof path) return nullptr;
     return fopen(path, "rb");
 }

@@ -56,11 +56,12 @@ int FailedForSpace(const char* path, int systemError, uint64_t bytesWanted)
     return available.QuadPart < bytesWanted + NEARLY_FULL_BYTES;
 }
 
-FILE* OpenHeldForReading(const char* path)
+namespace {
+
+// A stream that owns file, opened for reading; null (and file closed) when
+// none can be made.
+FILE* ReadingStreamOf(HANDLE file)
 {
-    // Others may read it too, never write, rename or delete it.
-    HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
@@ -76,4 +77,22 @@ FILE* OpenHeldForReading(const char* path)
     FILE* stream = _fdopen(descriptor, "rb");
     if (stream == nullptr) _close(descriptor);
     return stream;
+}
+
+}  // namespace
+
+FILE* OpenHeldForReading(const char* path)
+{
+    // Others may read it too, never write, rename or delete it.
+    return ReadingStreamOf(
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FILE* OpenOwnProgramHeld()
+{
+    wchar_t path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) return nullptr;
+    return ReadingStreamOf(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/streams.h"
 #include "safe_files.h"
+#include "vouch/carried_files.h"
 
 const char CHECK_HELP[] =
     "Checks PACK as the launcher would read it: both tables, every name (the\n"
@@ -174,6 +175,25 @@ bool MatchesVouched(const std::string& path, const unsigned char digest[SHA256_B
     return true;
 }
 
+// What the slot says of the names' code page, for subject (a folder or a setup.exe).
+void SayCodePage(const std::string& subject, const LauncherFile& launcher)
+{
+    const uint32_t codePage = DigestSlotCodePage(launcher.slot);
+    if (launcher.slotVersion < 2 || codePage == 0) {
+        printf(
+            "%s: setup.exe records no code page for the names: they install right only where the ANSI code "
+            "page is the one they were packed in\n",
+            ShowName(subject).c_str());
+    } else if (codePage == NAMES_ASCII) {
+        printf("%s: every name is ASCII: it installs right on Windows of any code page\n", ShowName(subject).c_str());
+    } else {
+        printf(
+            "%s: names in code page %u: on Windows of another code page the launcher respells them, or "
+            "installs nothing (exit code 1113) when one has no exact spelling there\n",
+            ShowName(subject).c_str(), static_cast<unsigned>(codePage));
+    }
+}
+
 // check DIR: the launcher folder's digests, then its pack.
 int CheckLauncherFolder(const std::string& dir)
 {
@@ -194,10 +214,18 @@ int CheckLauncherFolder(const std::string& dir)
     }
     bool matches = true;
     bool showsPicture = false;
+    if (DigestSlotFlags(launcher.slot) == DIGEST_SLOT_CARRIED) {
+        for (const std::string& beside : {pack, picture}) {
+            if (LookAt(beside.c_str(), false).kind == KIND_MISSING) continue;
+            fprintf(stderr, "qdxpack: warning: %s: setup.exe carries its own and never reads it\n",
+                    ShowName(beside).c_str());
+        }
+        char* setupOperand[] = {&setup[0]};
+        return RunCheck("check", 1, setupOperand);
+    }
     if (DigestSlotFlags(launcher.slot) != 0) {
         ReportFileError(setup.c_str(),
-                        "its digest slot says it carries its pack in its own file, which this qdxpack "
-                        "does not read; the launcher refuses it (exit code 13)");
+                        "its digest slot has flags this qdxpack does not know; the launcher refuses it (exit code 13)");
         return EXIT_FAILED;
     }
     if (DigestSlotIsEmpty(launcher.slot)) {
@@ -221,20 +249,46 @@ int CheckLauncherFolder(const std::string& dir)
         printf("%s: setup.exe%s vouches for Pack.qdx%s, and %s\n", ShowName(dir).c_str(),
                launcher.isSigned ? " (signed)" : "", showsPicture ? " and setup.bmp" : "",
                showsPicture ? "both match" : "it matches");
-        const uint32_t codePage = DigestSlotCodePage(launcher.slot);
-        if (launcher.slotVersion < 2 || codePage == 0) {
-            printf(
-                "%s: setup.exe records no code page for the names: they install right only where the ANSI code "
-                "page is the one they were packed in\n",
-                ShowName(dir).c_str());
-        } else if (codePage == NAMES_ASCII) {
-            printf("%s: every name is ASCII: it installs right on Windows of any code page\n", ShowName(dir).c_str());
-        } else {
-            printf(
-                "%s: names in code page %u: on Windows of another code page the launcher respells them, or "
-                "installs nothing (exit code 1113) when one has no exact spelling there\n",
-                ShowName(dir).c_str(), static_cast<unsigned>(codePage));
-        }
+        SayCodePage(dir, launcher);
+    }
+    return checked;
+}
+
+// check SETUP.EXE of ship --single: what it carries, as the launcher checks
+// it, then the pack it carries.
+int CheckSingleFile(FILE* file, const char* path, const LauncherFile& launcher)
+{
+    const CarriedParts parts = CarriedPartsOf(launcher.slot);
+    const int64_t carriedEnd = CarriedTrailerOffset(parts) + CARRIED_TRAILER_BYTES;
+    const char* problem = nullptr;
+    switch (VouchCarriedParts(file, launcher.slot)) {
+    case VOUCHED: break;
+    case VOUCH_MISSING: problem = "carries no pack where its digest slot says: the launcher will end with exit code 2"; break;
+    case VOUCH_UNREADABLE: problem = "cannot be read through"; break;
+    case VOUCH_DIFFERS:
+        problem = "carries a pack or picture that is cut short or is not the one its digest slot vouches for: the "
+                  "launcher will unpack nothing and end with exit code 13";
+        break;
+    case VOUCH_INCOMPLETE:
+        problem = "ends without the trailer of what it carries (cut short, or changed after ship): the launcher "
+                  "will unpack nothing and end with exit code 1392";
+        break;
+    }
+    if (problem == nullptr && launcher.isSigned && static_cast<int64_t>(launcher.certificateOffset) < carriedEnd) {
+        problem = "has a signature that does not cover all it carries";
+    }
+    if (problem != nullptr) {
+        ReportFileError(path, problem);
+        fclose(file);
+        return EXIT_FAILED;
+    }
+    int checked = CheckOpenPack(file, path);
+    if (checked == EXIT_SUCCEEDED && !options.quiet) {
+        printf("%s:%s carries Pack.qdx%s and vouches for %s, and %s\n", ShowName(path).c_str(),
+               launcher.isSigned ? " signed," : " not signed,",
+               parts.pictureLength > 0 ? " and its picture" : " and no picture",
+               parts.pictureLength > 0 ? "both" : "it", parts.pictureLength > 0 ? "both match" : "it matches");
+        SayCodePage(path, launcher);
     }
     return checked;
 }
@@ -249,6 +303,12 @@ int RunCheck(const char* command, int operandCount, char** operands)
     if (pack == nullptr) {
         ReportFileError(operands[0], ("cannot be opened: " + SystemWords(errno)).c_str());
         return EXIT_FAILED;
+    }
+    PackPlace place;
+    LauncherFile launcher;
+    launcher.slotVersion = 0;
+    if (PlaceOfPack(pack, &place, &launcher) == nullptr && launcher.slotVersion != 0) {
+        return CheckSingleFile(pack, operands[0], launcher);
     }
     return CheckOpenPack(pack, operands[0]);
 }

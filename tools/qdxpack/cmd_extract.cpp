@@ -100,11 +100,13 @@ int RunExtract(const char* command, int operandCount, char** operands)
     std::string dir = FolderOperand(operands[1]);
 
     // The tables first: nothing is made for a file that is no pack.
+    PackPlace place = WHOLE_FILE;
     {
         PackTables tables;
         FILE* pack = OpenPackTables(packPath, &tables);
         if (pack == nullptr) return EXIT_FAILED;
         fclose(pack);
+        place = tables.place;
         // Here names are UTF-8: bytes of a code page make names no one can read.
         bool ascii = true;
         for (const PackEntryList* table : {&tables.folders, &tables.files}) {
@@ -153,8 +155,12 @@ int RunExtract(const char* command, int operandCount, char** operands)
         progress.Follow();
         // Where names are spelt in the system's ANSI code page (Windows), the
         // launcher's reader respells them from --codepage as the launcher does.
-        outcome = ExtractPack(packPath, held.reach().c_str(), &report,
-                              FileNamesAreUtf8() ? 0 : static_cast<unsigned>(options.codePage));
+        // The pack at the place its tables were found above.
+        FILE* pack = fopen(packPath, "rb");
+        outcome = pack == nullptr ? EXTRACT_PACK_UNREADABLE
+                                  : ExtractOpenPack(pack, packPath, held.reach().c_str(), &report,
+                                                    FileNamesAreUtf8() ? 0 : static_cast<unsigned>(options.codePage),
+                                                    place);
         progress.Finish();
         if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
         held.Release();

@@ -12,8 +12,11 @@
 #include "launcher_file.h"
 #include "output_file.h"
 #include "pack_tool.h"
+#include "format/little_endian.h"
 #include "platform/code_pages.h"
 #include "platform/platform.h"
+#include "platform/streams.h"
+#include "safe_files.h"
 
 const char SHIP_HELP[] =
     "Makes OUTDIR a launcher folder ready to ship: setup.exe, setup.bmp and\n"
@@ -30,7 +33,11 @@ const char SHIP_HELP[] =
     "setup.exe vouches for the Pack.qdx and setup.bmp laid out beside it: ship\n"
     "writes their SHA-256 digests into its digest slot, and the launcher then\n"
     "uses no other pack or picture. Sign setup.exe after ship, never before: a\n"
-    "signed --launcher is refused unless its slot already names these files.\n";
+    "signed --launcher is refused unless its slot already names these files.\n"
+    "--single makes OUTDIR hold one file instead, setup.exe, that carries the\n"
+    "pack and the picture in itself and vouches for them the same way: for a\n"
+    "download people may run from inside a ZIP. Sign it after ship as well; the\n"
+    "signature then covers what it carries.\n";
 
 namespace {
 
@@ -105,6 +112,87 @@ void WarnOfSignedSetup(const std::string& outdir, const LauncherFile& replacemen
             ShowName(setup).c_str());
 }
 
+// Copies stream (from its start to its end) to out, adding each byte to
+// checksum; the number of bytes copied goes to *copied. False when a read
+// or write fails.
+bool CopyCounted(FILE* stream, FILE* out, PeChecksummer* checksum, uint64_t* copied)
+{
+    *copied = 0;
+    if (SeekStream(stream, 0) != 0) return false;
+    std::vector<unsigned char> block(1 << 16);
+    size_t got;
+    while ((got = fread(block.data(), 1, block.size(), stream)) > 0) {
+        checksum->Add(block.data(), got);
+        if (fwrite(block.data(), 1, got, out) != got) return false;
+        *copied += got;
+    }
+    return !ferror(stream);
+}
+
+// Writes setup as one file that carries the pack and the picture (the part
+// files of the batch behind packStream and pictureStream, which may be
+// null): the launcher, its slot filled already and now marked carried, then
+// the pack, the picture, zeros to a multiple of 8 and the trailer, with the
+// PE checksum over all of it. setup becomes a part file of the batch.
+bool WriteSingleSetup(const std::string& setup, FILE* packStream, FILE* pictureStream,
+                      std::vector<unsigned char>* launcherBytes, const LauncherFile& facts)
+{
+    std::vector<unsigned char>& launcher = *launcherBytes;
+    const int64_t packLength = StreamLength(packStream);
+    const int64_t pictureLength = pictureStream != nullptr ? StreamLength(pictureStream) : 0;
+    const int64_t total = static_cast<int64_t>(launcher.size()) + packLength + pictureLength +
+                          CARRIED_ALIGNMENT + CARRIED_TRAILER_BYTES;
+    if (packLength <= 0 || pictureLength < 0) {
+        ReportFileError(setup.c_str(), "cannot be written: the pack or the picture cannot be measured");
+        return false;
+    }
+    if (total > UINT32_MAX) {
+        ReportFileError(setup.c_str(),
+                        "would be 4 GiB or more with its pack, larger than a Windows program can be; ship a "
+                        "folder instead (without --single)");
+        return false;
+    }
+    CarriedParts parts = {};
+    parts.packOffset = static_cast<uint32_t>(launcher.size());
+    parts.packLength = static_cast<uint32_t>(packLength);
+    if (pictureLength > 0) {
+        parts.pictureOffset = parts.packOffset + parts.packLength;
+        parts.pictureLength = static_cast<uint32_t>(pictureLength);
+    }
+    MarkCarried(&launcher, facts, parts);
+    const int64_t trailerOffset = CarriedTrailerOffset(parts);
+    const int64_t partsEnd = static_cast<int64_t>(parts.packOffset) + parts.packLength + parts.pictureLength;
+    const std::vector<unsigned char> zeros(static_cast<size_t>(trailerOffset - partsEnd), 0);
+    unsigned char trailer[CARRIED_TRAILER_BYTES];
+    MakeCarriedTrailer(parts, trailer);
+
+    Output output;
+    if (!OpenOutput(setup.c_str(), OUTPUT_FILES_ONLY, nullptr, &output)) return false;
+    PeChecksummer checksum(facts.checksumOffset);
+    checksum.Add(launcher.data(), launcher.size());
+    uint64_t packCopied = 0;
+    uint64_t pictureCopied = 0;
+    bool written = fwrite(launcher.data(), 1, launcher.size(), output.stream) == launcher.size() &&
+                   CopyCounted(packStream, output.stream, &checksum, &packCopied) &&
+                   (pictureStream == nullptr || CopyCounted(pictureStream, output.stream, &checksum, &pictureCopied));
+    if (!zeros.empty()) checksum.Add(zeros.data(), zeros.size());
+    checksum.Add(trailer, sizeof trailer);
+    written = written && packCopied == parts.packLength && pictureCopied == parts.pictureLength &&
+              (zeros.empty() || fwrite(zeros.data(), 1, zeros.size(), output.stream) == zeros.size()) &&
+              fwrite(trailer, 1, sizeof trailer, output.stream) == sizeof trailer;
+    // The checksum goes into the launcher's headers, written first.
+    unsigned char sum[4];
+    WriteUint32LE(sum, checksum.Sum());
+    written = written && SeekStream(output.stream, static_cast<int64_t>(facts.checksumOffset)) == 0 &&
+              fwrite(sum, 1, sizeof sum, output.stream) == sizeof sum;
+    if (!written) {
+        ReportFileError(setup.c_str(), ("cannot be written: " + SystemWords(errno)).c_str());
+        AbandonOutput(&output);
+        return false;
+    }
+    return FinishOutput(&output);
+}
+
 // Writes Pack.qdx made from payload, the picture (when given) and the
 // launcher, vouching for both, into outdir, each as a part file of the open
 // batch: what follows a file reads its part. Returns the exit code.
@@ -163,7 +251,16 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     } else {
         FillDigestSlot(&launcher, facts, packDigest, pictureDigest, namesCodePage);
     }
-    if (!WriteWhole(outdir + PATH_SEPARATOR + "setup.exe", launcher.data(), launcher.size())) return EXIT_FAILED;
+    const std::string setup = outdir + PATH_SEPARATOR + "setup.exe";
+    if (!options.single) return WriteWhole(setup, launcher.data(), launcher.size()) ? EXIT_SUCCEEDED : EXIT_FAILED;
+    // setup.exe carries the very part files that were checked and hashed,
+    // which then go: only setup.exe is published.
+    if (!WriteSingleSetup(setup, packStream, picture.empty() ? nullptr : PendingStreamOf(picturePath), &launcher,
+                          facts)) {
+        return EXIT_FAILED;
+    }
+    DropPending(pack);
+    DropPending(picturePath);
     return EXIT_SUCCEEDED;
 }
 
@@ -179,6 +276,21 @@ int LayOut(const std::string& outdir, const char* payload, const std::vector<uns
         return laidOut;
     }
     if (!PublishBatch()) return EXIT_FAILED;
+    if (options.single) {
+        // Left by an earlier ship of the folder; the single setup.exe never reads them.
+        for (const char* name : {"Pack.qdx", "setup.bmp"}) {
+            const std::string beside = outdir + PATH_SEPARATOR + name;
+            if (LookAt(beside.c_str(), false).kind == KIND_MISSING) continue;
+            fprintf(stderr, "qdxpack: warning: %s stays beside setup.exe, which carries its own and never reads it\n",
+                    ShowName(beside).c_str());
+        }
+        if (!options.quiet) {
+            printf("%s: ready to ship: setup.exe carries Pack.qdx%s and vouches for %s; sign it now\n",
+                   ShowName(outdir).c_str(), picture.empty() ? " and shows no picture" : " and its picture",
+                   picture.empty() ? "it" : "both");
+        }
+        return EXIT_SUCCEEDED;
+    }
     if (!options.quiet) {
         printf("%s: ready to ship: setup.exe%s, Pack.qdx; setup.exe vouches for %s; sign it now\n",
                ShowName(outdir).c_str(), picture.empty() ? "" : ", setup.bmp",
@@ -252,6 +364,20 @@ int RunShip(const char* command, int operandCount, char** operands)
     // slot names; an empty slot can never name them.
     if (facts.isSigned && DigestSlotIsEmpty(facts.slot)) {
         ReportFileError(launcherName, SIGNED_LAUNCHER_REFUSED);
+        return EXIT_FAILED;
+    }
+    if (options.single && facts.isSigned) {
+        ReportFileError(launcherName,
+                        "is signed: --single adds the pack to it, which would break the signature; ship with the "
+                        "unsigned launcher, then sign the setup.exe that ship lays out");
+        return EXIT_FAILED;
+    }
+    if (options.single && (facts.slotVersion < 2 || launcher.size() != facts.imageEnd)) {
+        ReportFileError(launcherName, facts.slotVersion < 2
+                                          ? "is an older launcher that cannot carry its pack; --single needs the "
+                                            "launcher of this qdxpack"
+                                          : "carries something after its program already; --single needs the "
+                                            "launcher as it was built");
         return EXIT_FAILED;
     }
 

@@ -68,6 +68,7 @@ struct Options {
     std::string splash;                 // --splash PICTURE.bmp
     std::string launcher;               // --launcher setup.exe
     int jobs = 0;                       // -j N: files compressed at once; 0 for one per processor
+    bool single = false;                // --single: ship one setup.exe that carries its pack and picture
 };
 extern Options options;
 

@@ -22,7 +22,32 @@ const size_t FILE_HEADER_BYTES = 20;
 const uint16_t PE32_MAGIC = 0x10B;
 const uint16_t PE32_PLUS_MAGIC = 0x20B;
 const size_t CHECKSUM_FIELD = 64;
+const size_t HEADERS_SIZE_FIELD = 60;
 const size_t SECURITY_DIRECTORY = 4;
+const size_t SECTION_HEADER_BYTES = 40;
+// The headers are read first; the section table stands within them.
+const size_t HEADER_READ = 4096;
+// No launcher program comes near this; a larger image is not one.
+const size_t IMAGE_LIMIT = 64u << 20;
+
+// Where the headers and sections of the program end, from its section
+// table; 0 when the table does not stand within program.
+size_t ImageEndOf(const std::vector<unsigned char>& program, size_t pe, size_t optional, size_t optionalBytes)
+{
+    const size_t sections = ReadUint16LE(&program[pe + 4 + 2]);
+    const size_t table = optional + optionalBytes;
+    if (table > program.size() || (program.size() - table) / SECTION_HEADER_BYTES < sections) return 0;
+    size_t end = optional + HEADERS_SIZE_FIELD + 4 <= program.size()
+                     ? ReadUint32LE(&program[optional + HEADERS_SIZE_FIELD])
+                     : 0;
+    for (size_t i = 0; i < sections; ++i) {
+        const unsigned char* section = &program[table + i * SECTION_HEADER_BYTES];
+        const size_t rawSize = ReadUint32LE(section + 16);
+        const size_t rawStart = ReadUint32LE(section + 20);
+        if (rawSize > 0 && rawStart + rawSize > end) end = rawStart + rawSize;
+    }
+    return std::max(end, table + sections * SECTION_HEADER_BYTES);
+}
 
 }  // namespace
 
@@ -47,16 +72,19 @@ const char* ReadLauncherFile(const std::vector<unsigned char>& program, Launcher
     size_t security = directories + SECURITY_DIRECTORY * 8;
     launcher->isSigned = directoryCount > SECURITY_DIRECTORY && security + 8 <= optional + optionalBytes &&
                          security + 8 <= program.size() && ReadUint32LE(&program[security + 4]) != 0;
+    launcher->certificateOffset = launcher->isSigned ? ReadUint32LE(&program[security]) : 0;
+    launcher->certificateSize = launcher->isSigned ? ReadUint32LE(&program[security + 4]) : 0;
     launcher->checksumOffset = optional + CHECKSUM_FIELD;
+    launcher->imageEnd = ImageEndOf(program, pe, optional, optionalBytes);
+    if (launcher->imageEnd == 0) return "has a section table cut short";
 
     // The marker without its version byte: launchers of either version.
     const unsigned char* marker = reinterpret_cast<const unsigned char*>(DIGEST_SLOT_MARKER);
     const size_t stem = DIGEST_SLOT_MARKER_BYTES - 1;
-    auto found = std::search(program.begin(), program.end(), marker, marker + stem);
-    if (found == program.end()) return "has no digest slot: it is not a launcher that can vouch for its pack";
-    if (std::search(found + 1, program.end(), marker, marker + stem) != program.end()) {
-        return "holds more than one digest slot";
-    }
+    const auto imageEnd = program.begin() + static_cast<std::ptrdiff_t>(std::min(launcher->imageEnd, program.size()));
+    auto found = std::search(program.begin(), imageEnd, marker, marker + stem);
+    if (found == imageEnd) return "has no digest slot: it is not a launcher that can vouch for its pack";
+    if (std::search(found + 1, imageEnd, marker, marker + stem) != imageEnd) return "holds more than one digest slot";
     launcher->slotOffset = static_cast<size_t>(found - program.begin());
     if (program.size() - launcher->slotOffset < DIGEST_SLOT_MARKER_BYTES) return "ends inside its digest slot";
     launcher->slotVersion = program[launcher->slotOffset + stem];
@@ -70,18 +98,66 @@ const char* ReadLauncherFile(const std::vector<unsigned char>& program, Launcher
     return nullptr;
 }
 
+bool ReadProgramImage(FILE* file, std::vector<unsigned char>* image)
+{
+    image->assign(HEADER_READ, 0);
+    if (fseek(file, 0, SEEK_SET) != 0) return false;
+    image->resize(fread(image->data(), 1, HEADER_READ, file));
+    if (image->size() < NEW_HEADER_POINTER + 4 || (*image)[0] != 'M' || (*image)[1] != 'Z') return false;
+    const size_t pe = ReadUint32LE(&(*image)[NEW_HEADER_POINTER]);
+    if (pe > image->size() || image->size() - pe < 4 + FILE_HEADER_BYTES + 2) return false;
+    const size_t optional = pe + 4 + FILE_HEADER_BYTES;
+    const size_t end = ImageEndOf(*image, pe, optional, ReadUint16LE(&(*image)[pe + 4 + 16]));
+    if (end == 0 || end > IMAGE_LIMIT) return false;
+    if (end > image->size()) {
+        const size_t had = image->size();
+        image->resize(end);
+        image->resize(had + fread(image->data() + had, 1, end - had, file));
+    }
+    return image->size() >= end;
+}
+
+PeChecksummer::PeChecksummer(size_t checksumOffset) : checksumOffset_(checksumOffset), at_(0), sum_(0), low_(-1) {}
+
+void PeChecksummer::Add(const unsigned char* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i, ++at_) {
+        // The checksum field counts as zeros.
+        const unsigned byte = at_ >= checksumOffset_ && at_ < checksumOffset_ + 4 ? 0 : bytes[i];
+        if (low_ < 0) {
+            low_ = static_cast<int>(byte);
+            continue;
+        }
+        sum_ += static_cast<unsigned>(low_) | byte << 8;
+        sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+        low_ = -1;
+    }
+}
+
+uint32_t PeChecksummer::Sum() const
+{
+    uint64_t sum = sum_;
+    if (low_ >= 0) sum += static_cast<unsigned>(low_);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint32_t>(sum + at_);
+}
+
 uint32_t PeChecksum(const std::vector<unsigned char>& program, size_t checksumOffset)
 {
-    uint64_t sum = 0;
-    for (size_t at = 0; at < program.size(); at += 2) {
-        if (at >= checksumOffset && at < checksumOffset + 4) continue;
-        uint32_t word = program[at];
-        if (at + 1 < program.size()) word |= static_cast<uint32_t>(program[at + 1]) << 8;
-        sum += word;
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<uint32_t>(sum + program.size());
+    PeChecksummer checksum(checksumOffset);
+    checksum.Add(program.data(), program.size());
+    return checksum.Sum();
+}
+
+void MarkCarried(std::vector<unsigned char>* program, const LauncherFile& launcher, const CarriedParts& parts)
+{
+    unsigned char* slot = &(*program)[launcher.slotOffset];
+    WriteUint32LE(slot + DIGEST_SLOT_FLAGS_OFFSET, DIGEST_SLOT_CARRIED);
+    WriteUint32LE(slot + DIGEST_SLOT_CARRIED_OFFSET, parts.packOffset);
+    WriteUint32LE(slot + DIGEST_SLOT_CARRIED_OFFSET + 4, parts.packLength);
+    WriteUint32LE(slot + DIGEST_SLOT_CARRIED_OFFSET + 8, parts.pictureOffset);
+    WriteUint32LE(slot + DIGEST_SLOT_CARRIED_OFFSET + 12, parts.pictureLength);
 }
 
 void FillDigestSlot(std::vector<unsigned char>* program, const LauncherFile& launcher,

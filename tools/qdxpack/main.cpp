@@ -16,8 +16,8 @@ const Command COMMANDS[] = {
     {"decompress", "IN OUT", "decode the compressed file IN into OUT", RunDecompress, DECOMPRESS_HELP},
     {"create", "[--fast | --best] [-j N] [--codepage N] [--exclude PATTERN]... DIR PACK",
      "pack the folder tree DIR into PACK for the launcher", RunCreate, CREATE_HELP},
-    {"ship", "[--splash PICTURE.bmp] [--launcher setup.exe] [--force] [create's options] PAYLOAD OUTDIR",
-     "make OUTDIR a launcher folder ready to ship", RunShip, SHIP_HELP},
+    {"ship", "[--single] [--splash PICTURE.bmp] [--launcher setup.exe] [--force] [create's options] PAYLOAD OUTDIR",
+     "make OUTDIR a launcher folder ready to ship, or one setup.exe", RunShip, SHIP_HELP},
     {"list", "[--json] [--codepage N] PACK", "list the rows of PACK with sizes and ratios", RunList, LIST_HELP},
     {"check", "[--codepage N] PACK|DIR", "check every name and decode every entry of PACK, or a launcher folder",
      RunCheck, CHECK_HELP},
@@ -101,6 +101,7 @@ const OptionRow OPTIONS[] = {
     {"-j", true, "create ship"},
     {"--splash", true, "ship"},
     {"--launcher", true, "ship"},
+    {"--single", false, "ship"},
 };
 
 bool Takes(const OptionRow& option, const char* command)
@@ -135,6 +136,8 @@ int StoreOption(const char* command, const char* name, const char* value)
         options.splash = value;
     } else if (strcmp(name, "--launcher") == 0) {
         options.launcher = value;
+    } else if (strcmp(name, "--single") == 0) {
+        options.single = true;
     } else if (strcmp(name, "-j") == 0) {
         char* end = nullptr;
         long number = strtol(value, &end, 10);

@@ -32,15 +32,18 @@ bool Refuse(const char* named, const std::string& reason)
 const char REPLACED_PART[] = "cannot be written: its part file was replaced by another program while it was written";
 const char REPLACED_OUTPUT[] = "is not the file this run wrote: another program replaced it as it was renamed";
 
+void RemovePending(const Pending& pending)
+{
+    fclose(pending.stream);
+    // A part file replaced by another program is not ours to remove.
+    if (!SameFile(LookAt(pending.part.c_str(), false), pending.written)) return;
+    remove(pending.part.c_str());
+    KeepAfterInterrupt(pending.part);
+}
+
 void EndBatch()
 {
-    for (const Pending& pending : batch) {
-        fclose(pending.stream);
-        // A part file replaced by another program is not ours to remove.
-        if (!SameFile(LookAt(pending.part.c_str(), false), pending.written)) continue;
-        remove(pending.part.c_str());
-        KeepAfterInterrupt(pending.part);
-    }
+    for (const Pending& pending : batch) RemovePending(pending);
     batch.clear();
     batchOpen = false;
 }
@@ -168,6 +171,16 @@ FILE* PendingStreamOf(const std::string& named)
         if (pending.named == named) return pending.stream;
     }
     return nullptr;
+}
+
+void DropPending(const std::string& named)
+{
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (batch[i].named != named) continue;
+        RemovePending(batch[i]);
+        batch.erase(batch.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
 }
 
 bool PublishBatch()

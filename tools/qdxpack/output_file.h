@@ -57,6 +57,10 @@ void BeginBatch();
 // to the part file's name meanwhile.
 FILE* PendingStreamOf(const std::string& named);
 
+// Takes OUT out of the open batch: its part file goes, OUT stays as it is.
+// For a file that a run needs only until the batch is published.
+void DropPending(const std::string& named);
+
 // Renames every file of the batch over its OUT, interrupts held meanwhile.
 // When one cannot be renamed, or what stands at OUT afterwards is not the
 // file this run made, those already renamed are put back: every OUT is then

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "platform/platform.h"
 #include "platform/streams.h"
+#include "launcher_file.h"
 #include "safe_files.h"
 
 namespace fs = std::filesystem;
@@ -30,15 +31,45 @@ FILE* OpenPackTables(const char* path, PackTables* tables)
     return ReadPackTables(pack, path, tables);
 }
 
+const char* PlaceOfPack(FILE* file, PackPlace* place, LauncherFile* launcher)
+{
+    *place = WHOLE_FILE;
+    const int64_t length = StreamLength(file);
+    if (length < 0) return "cannot be measured";
+    place->length = length;
+    std::vector<unsigned char> image;
+    LauncherFile facts;
+    const bool program = ReadProgramImage(file, &image);
+    if (SeekStream(file, 0) != 0) return "cannot be read";
+    if (!program) return nullptr;
+    const char* problem = ReadLauncherFile(image, &facts);
+    if (problem != nullptr) return nullptr;
+    if (launcher != nullptr) *launcher = facts;
+    if (DigestSlotFlags(facts.slot) != DIGEST_SLOT_CARRIED) {
+        return "is a setup.exe that carries no pack: its pack is the Pack.qdx shipped beside it";
+    }
+    const CarriedParts parts = CarriedPartsOf(facts.slot);
+    if (static_cast<int64_t>(parts.packOffset) + parts.packLength > length) {
+        return "is a setup.exe whose carried pack reaches past the end of the file: it is cut short";
+    }
+    *place = {parts.packOffset, parts.packLength};
+    return nullptr;
+}
+
 FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables)
 {
-    tables->packLength = StreamLength(pack);
-    const char* problem = nullptr;
-    if (tables->packLength < 0) {
-        problem = "cannot be measured";
-    } else if (!ReadPackTable(pack, tables->packLength, &tables->folders, &problem)) {
+    const char* problem = PlaceOfPack(pack, &tables->place);
+    const int64_t packEnd = tables->place.start + tables->place.length;
+    if (problem != nullptr) {
+        ReportFileError(path, problem);
+        fclose(pack);
+        return nullptr;
+    }
+    if (SeekStream(pack, tables->place.start) != 0) {
+        problem = "cannot be read";
+    } else if (!ReadPackTable(pack, packEnd, &tables->folders, &problem)) {
         problem = problem != nullptr ? problem : "damaged folder table";
-    } else if (!ReadPackTable(pack, tables->packLength, &tables->files, &problem)) {
+    } else if (!ReadPackTable(pack, packEnd, &tables->files, &problem)) {
         problem = problem != nullptr ? problem : "damaged file table";
     }
     if (problem != nullptr) {
@@ -55,11 +86,11 @@ FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables)
 int LocateEntry(const PackTables& tables, const PackEntry& row, int64_t* position, const char** problem)
 {
     int64_t start = tables.dataStart + row.offset;
-    if (start > INT32_MAX) {
+    if (start - tables.place.start > INT32_MAX) {
         *problem = "stored entry starts beyond 2 GiB into the pack";
         return 0;
     }
-    if (start + row.size > tables.packLength) {
+    if (start + row.size > tables.place.start + tables.place.length) {
         *problem = "stored entry reaches past the end of the pack";
         return 0;
     }

@@ -8,21 +8,32 @@
 
 #include "pack/pack_reader.h"
 
-// A pack's two tables and the facts about the file around them.
+// A pack's two tables and the facts about the file around them; positions
+// are the file's own.
 struct PackTables {
     PackEntryList folders;
     PackEntryList files;
-    int64_t packLength;
+    PackPlace place;  // where the pack stands in its file, its length known
     int64_t dataStart;
 };
 
-// Opens path and reads both tables with the launcher's reader. Returns the
-// open stream, or null after reporting "qdxpack: PATH: problem".
+// Opens path and reads both tables with the launcher's reader. path is a
+// pack, or a setup.exe that carries one (ship --single): then the pack it
+// carries. Returns the open stream, or null after reporting "qdxpack: PATH:
+// problem".
 FILE* OpenPackTables(const char* path, PackTables* tables);
 
-// The same for a pack already open (at its start) and named path in
-// messages: returns pack, or closes it and returns null after reporting.
+// The same for a file already open and named path in messages: returns it,
+// or closes it and returns null after reporting.
 FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables);
+
+// Where the pack of file stands: all of it, or the part that a setup.exe
+// made by ship --single carries (found through its digest slot; *launcher
+// then describes it, when given). Returns null, or what is wrong: a
+// launcher that carries no pack, or one whose pack reaches past the file's
+// end. A file that is no launcher is taken whole, as a pack.
+struct LauncherFile;
+const char* PlaceOfPack(FILE* file, PackPlace* place, LauncherFile* launcher = nullptr);
 
 // Where a file row's stored entry lies; 0 with *problem set when it lies
 // (partly) outside the pack or starts past what the launcher can seek to.

@@ -1,0 +1,66 @@
+// The layout of what setup.exe carries, and the launcher's check of it.
+#include "vouch/carried_files.h"
+
+#include <string.h>
+
+#include "format/little_endian.h"
+#include "platform/streams.h"
+
+CarriedParts CarriedPartsOf(const DigestSlot& slot)
+{
+    CarriedParts parts;
+    parts.packOffset = ReadUint32LE(slot.carried);
+    parts.packLength = ReadUint32LE(slot.carried + 4);
+    parts.pictureOffset = ReadUint32LE(slot.carried + 8);
+    parts.pictureLength = ReadUint32LE(slot.carried + 12);
+    return parts;
+}
+
+int64_t CarriedTrailerOffset(const CarriedParts& parts)
+{
+    int64_t end = static_cast<int64_t>(parts.packOffset) + parts.packLength;
+    int64_t pictureEnd = static_cast<int64_t>(parts.pictureOffset) + parts.pictureLength;
+    if (parts.pictureLength > 0 && pictureEnd > end) end = pictureEnd;
+    return (end + CARRIED_ALIGNMENT - 1) / CARRIED_ALIGNMENT * CARRIED_ALIGNMENT;
+}
+
+void MakeCarriedTrailer(const CarriedParts& parts, unsigned char trailer[CARRIED_TRAILER_BYTES])
+{
+    memcpy(trailer, CARRIED_TRAILER_MARKER, CARRIED_TRAILER_MARKER_BYTES);
+    WriteUint32LE(trailer + 16, parts.packOffset);
+    WriteUint32LE(trailer + 20, parts.packLength);
+    WriteUint32LE(trailer + 24, parts.pictureOffset);
+    WriteUint32LE(trailer + 28, parts.pictureLength);
+}
+
+namespace {
+
+// Whether length bytes of program from offset have the SHA-256 expected.
+VouchOutcome VouchRange(FILE* program, uint32_t offset, uint32_t length, const unsigned char expected[SHA256_BYTES])
+{
+    unsigned char digest[SHA256_BYTES];
+    if (!StreamRangeSha256(program, offset, length, digest)) return ferror(program) ? VOUCH_UNREADABLE : VOUCH_DIFFERS;
+    return memcmp(digest, expected, SHA256_BYTES) == 0 ? VOUCHED : VOUCH_DIFFERS;
+}
+
+}  // namespace
+
+VouchOutcome VouchCarriedParts(FILE* program, const DigestSlot& slot)
+{
+    const CarriedParts parts = CarriedPartsOf(slot);
+    const int64_t fileLength = StreamLength(program);
+    if (fileLength < 0) return VOUCH_UNREADABLE;
+    if (parts.packLength == 0 || parts.packOffset >= fileLength) return VOUCH_MISSING;
+    VouchOutcome outcome = VouchRange(program, parts.packOffset, parts.packLength, slot.pack);
+    // A picture the slot names must be carried, and none it does not name.
+    if (outcome == VOUCHED && (parts.pictureLength > 0 || !DigestIsEmpty(slot.picture))) {
+        outcome = VouchRange(program, parts.pictureOffset, parts.pictureLength, slot.picture);
+    }
+    if (outcome != VOUCHED) return outcome;
+    unsigned char expected[CARRIED_TRAILER_BYTES];
+    unsigned char found[CARRIED_TRAILER_BYTES];
+    MakeCarriedTrailer(parts, expected);
+    bool whole = SeekStream(program, CarriedTrailerOffset(parts)) == 0 &&
+                 fread(found, 1, sizeof found, program) == sizeof found && memcmp(found, expected, sizeof found) == 0;
+    return whole ? VOUCHED : ferror(program) ? VOUCH_UNREADABLE : VOUCH_INCOMPLETE;
+}
