@@ -101,11 +101,11 @@ int RunLauncher(HINSTANCE instance)
     // beside it; a slot with flags this launcher does not know is refused.
     const uint32_t flags = vouched ? DigestSlotFlags(slot) : 0;
     ExtractOutcome unpacked =
-        !haveFolder                     ? EXTRACT_NO_TEMP_FOLDER
-        : !vouched                      ? ExtractPack(packPath, installFolder)
-        : flags == DIGEST_SLOT_CARRIED  ? ExtractCarriedPack(OpenOwnProgramHeld(), slot, installFolder)
-        : flags != 0                    ? EXTRACT_PACK_NOT_VOUCHED
-                                        : ExtractVouchedPack(packPath, slot.pack, installFolder, DigestSlotCodePage(slot));
+        !haveFolder                    ? EXTRACT_NO_TEMP_FOLDER
+        : !vouched                     ? ExtractPack(packPath, installFolder)
+        : flags == DIGEST_SLOT_CARRIED ? ExtractCarriedPack(OpenOwnProgramHeld(), slot, installFolder)
+        : flags != 0                   ? EXTRACT_PACK_NOT_VOUCHED
+                     : ExtractVouchedPack(packPath, slot.pack, installFolder, DigestSlotCodePage(slot));
 
     // Sent, not posted: the splash thread has taken it when this returns.
     // A null splash window makes it a no-op.

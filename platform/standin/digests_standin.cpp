@@ -14,7 +14,8 @@ int HashStream(EVP_MD_CTX* context, FILE* stream, int64_t start, int64_t length)
     unsigned char buffer[HASH_BLOCK];
     if (fseeko(stream, static_cast<off_t>(start), SEEK_SET) != 0) return 0;
     for (;;) {
-        size_t want = length >= 0 && length < static_cast<int64_t>(HASH_BLOCK) ? static_cast<size_t>(length) : HASH_BLOCK;
+        size_t want =
+            length >= 0 && length < static_cast<int64_t>(HASH_BLOCK) ? static_cast<size_t>(length) : HASH_BLOCK;
         size_t got = want > 0 ? fread(buffer, 1, want, stream) : 0;
         if (got == 0) break;
         if (EVP_DigestUpdate(context, buffer, got) != 1) return 0;

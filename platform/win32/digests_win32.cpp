@@ -16,7 +16,8 @@ int HashStream(HCRYPTHASH hash, FILE* stream, int64_t start, int64_t length)
     unsigned char buffer[HASH_BLOCK];
     if (_fseeki64(stream, start, SEEK_SET) != 0) return 0;
     for (;;) {
-        size_t want = length >= 0 && length < static_cast<int64_t>(HASH_BLOCK) ? static_cast<size_t>(length) : HASH_BLOCK;
+        size_t want =
+            length >= 0 && length < static_cast<int64_t>(HASH_BLOCK) ? static_cast<size_t>(length) : HASH_BLOCK;
         size_t got = want > 0 ? fread(buffer, 1, want, stream) : 0;
         if (got == 0) break;
         if (!CryptHashData(hash, buffer, static_cast<DWORD>(got), 0)) return 0;

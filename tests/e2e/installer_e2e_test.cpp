@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -322,6 +323,82 @@ TEST_F(ShippedRun, ASwappedPictureIsNotShownAndTheInstallerRuns)
     }
     EXPECT_FALSE(installer_report::Read(reports, "ZoQalInst0").empty()) << "the installer did not run";
     EXPECT_TRUE(fs::is_empty(temp));
+}
+#endif
+
+#ifdef _WIN32
+// One file to download (ship --single, then signed): setup.exe carries its
+// pack and picture, and runs from a folder that holds nothing else, as
+// Windows runs it from inside a ZIP.
+class SingleRun : public ShippedRun {
+protected:
+    SingleRun()
+    {
+        for (const char* name : {"setup.exe", "Pack.qdx", "setup.bmp"}) fs::remove(Join(vendor, name));
+        fs::copy_file(Join(QDX_SHIPPED_FOLDER, "single\\setup.exe"), Join(vendor, "setup.exe"));
+        single = ReadBytes(Join(vendor, "setup.exe"));
+        pack = ReadBytes(Join(QDX_SHIPPED_FOLDER, "shipped\\Pack.qdx"));
+        picture = ReadBytes(Join(QDX_SHIPPED_FOLDER, "shipped\\setup.bmp"));
+    }
+
+    // Where bytes stand in the single file.
+    size_t Find(const Bytes& bytes) const
+    {
+        auto found = std::search(single.begin(), single.end(), bytes.begin(), bytes.end());
+        EXPECT_NE(single.end(), found);
+        return static_cast<size_t>(found - single.begin());
+    }
+
+    Bytes single;
+    Bytes pack;
+    Bytes picture;
+};
+
+TEST_F(SingleRun, ASignedSingleFileDoesTheWholeJobWithItsPictureFromAFolderOfItsOwn)
+{
+    installer_report::Direct(reports, "window", "3010");
+    std::vector<std::pair<LONG, LONG>> seen;
+    EXPECT_EQ(3010, RunWatched(&seen));
+    EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), std::make_pair(4L, 2L))) << "the picture was not shown";
+    installer_report::Report report = installer_report::Read(reports, "ZoQalInst0");
+    EXPECT_EQ("Installer.exe|data|readme.txt", report["beside"]);
+    EXPECT_TRUE(fs::is_empty(temp)) << "left behind: " << ListNames(temp).front();
+    EXPECT_EQ(std::vector<std::string>{"setup.exe"}, ListNames(vendor));
+}
+
+// The single file cut short or changed anywhere: nothing is started, nothing
+// is left, and the exit code says what is wrong.
+TEST_F(SingleRun, ADamagedSingleFileStartsNothing)
+{
+    const size_t packAt = Find(pack);
+    const size_t pictureAt = Find(picture);
+    const size_t trailerAt = (pictureAt + picture.size() + 7) / 8 * 8;
+    ASSERT_EQ(0, memcmp(&single[trailerAt], "QDX single file", 15));
+    struct Case {
+        const char* label;
+        size_t cutAt;     // the file's new length, or 0
+        size_t changeAt;  // a byte flipped, or 0
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"cut inside the pack", packAt + pack.size() / 2, 0, 13},
+        {"cut inside the picture", pictureAt + picture.size() / 2, 0, 13},
+        {"cut inside the trailer", trailerAt + 20, 0, 1392},
+        {"cut where the pack starts", packAt, 0, 2},
+        {"a byte of the pack changed", 0, packAt + pack.size() / 3, 13},
+        {"a byte of the picture changed", 0, pictureAt + picture.size() - 1, 13},
+        {"a byte of the trailer changed", 0, trailerAt + 2, 1392},
+        {"a trailer that points outside the file", 0, trailerAt + 19, 1392},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Bytes damaged = single;
+        if (c.cutAt != 0) damaged.resize(c.cutAt);
+        if (c.changeAt != 0) damaged[c.changeAt] ^= c.changeAt == trailerAt + 19 ? 0x80 : 0x01;
+        WriteBytes(Join(vendor, "setup.exe"), damaged);
+        EXPECT_EQ(c.exitCode, RunLauncherIn(vendor));
+        ExpectNoInstallerAndNothingLeft();
+    }
 }
 #endif
 

@@ -4,9 +4,13 @@
 # ship left a valid PE checksum, that osslsigncode accepts the signature,
 # that check vouches for the folder, and that ship refuses to refill the
 # signed setup.exe for another payload.
+# Then the same payload as one file (ship --single), signed as well: the
+# signature covers what it carries, so one changed byte of its pack fails
+# verification, and list, check and extract read the pack it carries.
 # Usage: ship_and_sign.sh QDXPACK.EXE INSTALLER.EXE OUTPUT_FOLDER
-# Leaves OUTPUT_FOLDER/shipped (setup.exe signed, Pack.qdx, setup.bmp) for the
-# end-to-end tests, and OUTPUT_FOLDER/other.qdx, another sound pack.
+# Leaves OUTPUT_FOLDER/shipped (setup.exe signed, Pack.qdx, setup.bmp) and
+# OUTPUT_FOLDER/single (setup.exe signed, carrying both) for the end-to-end
+# tests, and OUTPUT_FOLDER/other.qdx, another sound pack.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 qdxpack="$1"
@@ -52,6 +56,45 @@ bash "$here/scripts/sign.sh" shipped/setup.exe keys/cert.pem keys/key.pem
 osslsigncode verify -CAfile keys/cert.pem -in shipped/setup.exe | grep -E "Signature verification: ok"
 wine_run "$qdxpack" check shipped | tee check.txt
 grep -q "setup.exe (signed) vouches for Pack.qdx and setup.bmp, and both match" check.txt
+
+# One file: made by ship --single, checked, signed, verified; then read
+# through by list, check and extract.
+wine_run "$qdxpack" ship -q --single --splash picture.bmp payload single
+[ "$(ls single)" = "setup.exe" ] || { echo "ship --single left more than setup.exe: $(ls single)" >&2; exit 1; }
+/usr/bin/python3 - <<'PY'
+import pefile
+pe = pefile.PE("single/setup.exe")
+stored, computed = pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum()
+if stored != computed:
+    raise SystemExit("the single setup.exe's PE checksum is %#x, not %#x" % (stored, computed))
+pack = open("shipped/Pack.qdx", "rb").read()
+if open("single/setup.exe", "rb").read().find(pack) < 0:
+    raise SystemExit("the single setup.exe does not carry the pack ship --single makes of the same payload")
+print("single: PE checksum %#x matches; it carries the pack" % stored)
+PY
+bash "$here/scripts/sign.sh" single/setup.exe keys/cert.pem keys/key.pem
+osslsigncode verify -CAfile keys/cert.pem -in single/setup.exe | grep -E "Signature verification: ok"
+wine_run "$qdxpack" check single/setup.exe | tee check_single.txt
+grep -q "setup.exe: signed, carries Pack.qdx and its picture and vouches for both, and both match" check_single.txt
+wine_run "$qdxpack" list single/setup.exe > list_single.txt
+wine_run "$qdxpack" list shipped/Pack.qdx > list_folder.txt
+cmp list_single.txt list_folder.txt
+wine_run "$qdxpack" extract -q single/setup.exe extracted_single
+cmp extracted_single/data/noise.bin payload/data/noise.bin
+cmp extracted_single/Installer.exe payload/Installer.exe
+# One byte of the carried pack changed: the signature no longer verifies.
+/usr/bin/python3 - <<'PY'
+data = bytearray(open("single/setup.exe", "rb").read())
+pack = open("shipped/Pack.qdx", "rb").read()
+at = data.find(pack) + len(pack) // 2
+data[at] ^= 0x01
+open("tampered.exe", "wb").write(data)
+PY
+if osslsigncode verify -CAfile keys/cert.pem -in tampered.exe > tampered.txt 2>&1; then
+  echo "a changed byte of the carried pack still verifies" >&2
+  exit 1
+fi
+grep -q "MISMATCH" tampered.txt
 
 # Another sound pack, for the tests that swap it in.
 mkdir -p other

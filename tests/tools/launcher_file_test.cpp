@@ -133,11 +133,19 @@ TEST(LauncherFile, RefusesEveryDamagedCopy)
         EXPECT_NE(nullptr, ReadLauncherFile(damaged, &found));
     }
 
+    // A second slot within the program is refused; the same bytes after it
+    // (in what a single setup.exe carries: a pack or a picture may hold
+    // anything) are not the program's and are never taken for its slot.
+    const auto slotStart = whole.begin() + static_cast<long>(launcher.slotOffset);
     Program twice = whole;
-    twice.insert(twice.end(), whole.begin() + static_cast<long>(launcher.slotOffset),
-                 whole.begin() + static_cast<long>(launcher.slotOffset + DIGEST_SLOT_BYTES));
+    std::copy(slotStart, slotStart + DIGEST_SLOT_BYTES, twice.begin() + 0x400);
     LauncherFile found;
     EXPECT_STREQ("holds more than one digest slot", ReadLauncherFile(twice, &found));
+    Program carrying = whole;
+    carrying.insert(carrying.end(), slotStart, slotStart + DIGEST_SLOT_BYTES);
+    ASSERT_EQ(nullptr, ReadLauncherFile(carrying, &found));
+    EXPECT_EQ(launcher.slotOffset, found.slotOffset);
+    EXPECT_EQ(whole.size(), found.imageEnd);
 }
 
 }  // namespace

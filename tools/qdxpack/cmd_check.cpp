@@ -263,15 +263,19 @@ int CheckSingleFile(FILE* file, const char* path, const LauncherFile& launcher)
     const char* problem = nullptr;
     switch (VouchCarriedParts(file, launcher.slot)) {
     case VOUCHED: break;
-    case VOUCH_MISSING: problem = "carries no pack where its digest slot says: the launcher will end with exit code 2"; break;
+    case VOUCH_MISSING:
+        problem = "carries no pack where its digest slot says: the launcher will end with exit code 2";
+        break;
     case VOUCH_UNREADABLE: problem = "cannot be read through"; break;
     case VOUCH_DIFFERS:
-        problem = "carries a pack or picture that is cut short or is not the one its digest slot vouches for: the "
-                  "launcher will unpack nothing and end with exit code 13";
+        problem =
+            "carries a pack or picture that is cut short or is not the one its digest slot vouches for: the "
+            "launcher will unpack nothing and end with exit code 13";
         break;
     case VOUCH_INCOMPLETE:
-        problem = "ends without the trailer of what it carries (cut short, or changed after ship): the launcher "
-                  "will unpack nothing and end with exit code 1392";
+        problem =
+            "ends without the trailer of what it carries (cut short, or changed after ship): the launcher "
+            "will unpack nothing and end with exit code 1392";
         break;
     }
     if (problem == nullptr && launcher.isSigned && static_cast<int64_t>(launcher.certificateOffset) < carriedEnd) {

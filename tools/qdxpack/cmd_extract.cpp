@@ -157,10 +157,10 @@ int RunExtract(const char* command, int operandCount, char** operands)
         // launcher's reader respells them from --codepage as the launcher does.
         // The pack at the place its tables were found above.
         FILE* pack = fopen(packPath, "rb");
-        outcome = pack == nullptr ? EXTRACT_PACK_UNREADABLE
-                                  : ExtractOpenPack(pack, packPath, held.reach().c_str(), &report,
-                                                    FileNamesAreUtf8() ? 0 : static_cast<unsigned>(options.codePage),
-                                                    place);
+        outcome = pack == nullptr
+                      ? EXTRACT_PACK_UNREADABLE
+                      : ExtractOpenPack(pack, packPath, held.reach().c_str(), &report,
+                                        FileNamesAreUtf8() ? 0 : static_cast<unsigned>(options.codePage), place);
         progress.Finish();
         if (outcome != EXTRACT_COMPLETE && problems.count == 0) ReportProblem(&problems, packPath, "cannot be read");
         held.Release();

@@ -140,8 +140,8 @@ bool WriteSingleSetup(const std::string& setup, FILE* packStream, FILE* pictureS
     std::vector<unsigned char>& launcher = *launcherBytes;
     const int64_t packLength = StreamLength(packStream);
     const int64_t pictureLength = pictureStream != nullptr ? StreamLength(pictureStream) : 0;
-    const int64_t total = static_cast<int64_t>(launcher.size()) + packLength + pictureLength +
-                          CARRIED_ALIGNMENT + CARRIED_TRAILER_BYTES;
+    const int64_t total =
+        static_cast<int64_t>(launcher.size()) + packLength + pictureLength + CARRIED_ALIGNMENT + CARRIED_TRAILER_BYTES;
     if (packLength <= 0 || pictureLength < 0) {
         ReportFileError(setup.c_str(), "cannot be written: the pack or the picture cannot be measured");
         return false;

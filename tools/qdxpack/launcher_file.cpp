@@ -37,9 +37,8 @@ size_t ImageEndOf(const std::vector<unsigned char>& program, size_t pe, size_t o
     const size_t sections = ReadUint16LE(&program[pe + 4 + 2]);
     const size_t table = optional + optionalBytes;
     if (table > program.size() || (program.size() - table) / SECTION_HEADER_BYTES < sections) return 0;
-    size_t end = optional + HEADERS_SIZE_FIELD + 4 <= program.size()
-                     ? ReadUint32LE(&program[optional + HEADERS_SIZE_FIELD])
-                     : 0;
+    size_t end =
+        optional + HEADERS_SIZE_FIELD + 4 <= program.size() ? ReadUint32LE(&program[optional + HEADERS_SIZE_FIELD]) : 0;
     for (size_t i = 0; i < sections; ++i) {
         const unsigned char* section = &program[table + i * SECTION_HEADER_BYTES];
         const size_t rawSize = ReadUint32LE(section + 16);
@@ -123,12 +122,12 @@ void PeChecksummer::Add(const unsigned char* bytes, size_t length)
 {
     for (size_t i = 0; i < length; ++i, ++at_) {
         // The checksum field counts as zeros.
-        const unsigned byte = at_ >= checksumOffset_ && at_ < checksumOffset_ + 4 ? 0 : bytes[i];
+        const unsigned value = at_ >= checksumOffset_ && at_ < checksumOffset_ + 4 ? 0 : bytes[i];
         if (low_ < 0) {
-            low_ = static_cast<int>(byte);
+            low_ = static_cast<int>(value);
             continue;
         }
-        sum_ += static_cast<unsigned>(low_) | byte << 8;
+        sum_ += static_cast<unsigned>(low_) | value << 8;
         sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
         low_ = -1;
     }

@@ -13,9 +13,9 @@
 
 // What a launcher program holds, as far as ship and check need to know.
 struct LauncherFile {
-    size_t slotOffset;      // where the digest slot starts in the file
-    size_t checksumOffset;  // where the PE checksum field stands
-    bool isSigned;          // an Authenticode signature is attached
+    size_t slotOffset;         // where the digest slot starts in the file
+    size_t checksumOffset;     // where the PE checksum field stands
+    bool isSigned;             // an Authenticode signature is attached
     size_t certificateOffset;  // where the signature's certificate table starts; 0 when unsigned
     size_t certificateSize;
     size_t imageEnd;  // where the program's headers and sections end: what follows is carried or signature
