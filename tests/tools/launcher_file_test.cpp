@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "qdxpack/embedded_launcher.h"
@@ -91,6 +92,24 @@ TEST(LauncherFile, ChecksumSumsWordsWithCarryAndAddsTheLength)
     EXPECT_EQ(0u + 3u, PeChecksum({0x01, 0x02, 0x03}, 0)) << "every byte lies in the field";
     EXPECT_EQ(0x0003u + 5u, PeChecksum({0x01, 0x02, 0x03, 0x04, 0x03}, 0));
     EXPECT_EQ(0x0003u + 4u, PeChecksum({0xFF, 0xFF, 0x03, 0x00}, 8)) << "0xFFFF + 3 is 0x10002, folded to 3";
+}
+
+// ship --single sums the launcher, the pack and the rest as they are
+// written: pieces of any length, odd ones too, give the sum of the whole.
+TEST(LauncherFile, ChecksumInPiecesIsTheChecksumOfTheWhole)
+{
+    if (EMBEDDED_LAUNCHER_SIZE == 0) GTEST_SKIP() << "this qdxpack embeds no launcher";
+    const Program whole = Embedded();
+    LauncherFile launcher;
+    ASSERT_EQ(nullptr, ReadLauncherFile(whole, &launcher));
+    for (size_t piece : {1u, 3u, 4096u, 4097u}) {
+        SCOPED_TRACE(piece);
+        PeChecksummer checksum(launcher.checksumOffset);
+        for (size_t at = 0; at < whole.size(); at += piece) {
+            checksum.Add(&whole[at], std::min(piece, whole.size() - at));
+        }
+        EXPECT_EQ(PeChecksum(whole, launcher.checksumOffset), checksum.Sum());
+    }
 }
 
 TEST(LauncherFile, RefusesEveryDamagedCopy)

@@ -919,6 +919,133 @@ TEST_F(QdxpackShipSlot, ASignedLauncherIsShippedOnlyWithTheFilesItsSlotNames)
     EXPECT_NE(std::string::npos, said.find("other.exe: is not a Windows program")) << said;
 }
 
+// ship --single: one setup.exe that carries the very pack and picture a
+// folder ship lays out, vouched for by its slot and closed by the trailer;
+// list, check and extract read it as they read Pack.qdx.
+TEST_F(QdxpackShipSlot, ShipSingleMakesOneSetupExeThatCarriesWhatAFolderShips)
+{
+    std::string folder = scratch / "folder";
+    std::string single = scratch / "single";
+    ASSERT_EQ(0, Qdxpack({"ship", "-q", "--splash", picture, payload, folder})) << said;
+    ASSERT_EQ(0, Qdxpack({"ship", "--single", "--splash", picture, payload, single})) << said;
+    EXPECT_NE(std::string::npos, said.find("setup.exe carries Pack.qdx and its picture")) << said;
+    EXPECT_EQ(std::vector<std::string>{"setup.exe"}, ListNames(single));
+
+    const Bytes file = ReadBytes(Join(single, "setup.exe"));
+    const Bytes pack = ReadBytes(Join(folder, "Pack.qdx"));
+    const Bytes bitmap = ReadBytes(picture);
+    const std::string slot = SlotOf(file);
+    ASSERT_EQ(SLOT_BYTES, slot.size());
+    auto field = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(slot[at]) | static_cast<uint8_t>(slot[at + 1]) << 8 |
+                                     static_cast<uint8_t>(slot[at + 2]) << 16 |
+                                     static_cast<uint32_t>(static_cast<uint8_t>(slot[at + 3])) << 24);
+    };
+    EXPECT_EQ(Digest(Join(folder, "Pack.qdx")), slot.substr(16, 32));
+    EXPECT_EQ(Digest(picture), slot.substr(48, 32));
+    EXPECT_EQ(1u, field(84)) << "carried";
+    const uint32_t packAt = field(88);
+    const uint32_t pictureAt = field(96);
+    ASSERT_EQ(pack.size(), field(92));
+    ASSERT_EQ(bitmap.size(), field(100));
+    EXPECT_EQ(packAt + pack.size(), pictureAt) << "the picture follows the pack";
+    ASSERT_LE(pictureAt + bitmap.size(), file.size());
+    EXPECT_EQ(pack, Bytes(file.begin() + packAt, file.begin() + packAt + pack.size()));
+    EXPECT_EQ(bitmap, Bytes(file.begin() + pictureAt, file.begin() + pictureAt + bitmap.size()));
+    // Zeros to a multiple of 8, then the trailer: its marker and the same four numbers.
+    const size_t trailerAt = (pictureAt + bitmap.size() + 7) / 8 * 8;
+    ASSERT_EQ(trailerAt + 32, file.size());
+    for (size_t at = pictureAt + bitmap.size(); at < trailerAt; ++at) EXPECT_EQ(0, file[at]);
+    EXPECT_EQ(std::string("QDX single file\x01", 16),
+              std::string(file.begin() + trailerAt, file.begin() + trailerAt + 16));
+    EXPECT_EQ(slot.substr(88, 16), std::string(file.begin() + trailerAt + 16, file.end()));
+
+    // Read through as the pack it carries.
+    ASSERT_EQ(0, Qdxpack({"list", Join(folder, "Pack.qdx")})) << said;
+    const std::string listed = said;
+    ASSERT_EQ(0, Qdxpack({"list", Join(single, "setup.exe")})) << said;
+    EXPECT_EQ(listed, said);
+    EXPECT_EQ(0, Qdxpack({"check", Join(single, "setup.exe")})) << said;
+    EXPECT_NE(std::string::npos, said.find("not signed, carries Pack.qdx and its picture and vouches for both"))
+        << said;
+    EXPECT_EQ(0, Qdxpack({"check", single})) << said;
+    std::string extracted = scratch / "extracted";
+    ASSERT_EQ(0, Qdxpack({"extract", "-q", Join(single, "setup.exe"), extracted})) << said;
+    EXPECT_EQ(ReadBytes(Join(payload, "Installer.exe")), ReadBytes(Join(extracted, "Installer.exe")));
+    EXPECT_EQ(ReadBytes(Join(payload, "data/held.txt")), ReadBytes(Join(extracted, "data/held.txt")));
+
+    // Over a folder shipped before: only setup.exe is replaced, and the
+    // files left beside it are named.
+    ASSERT_EQ(0, Qdxpack({"ship", "--single", "--force", payload, folder})) << said;
+    EXPECT_NE(std::string::npos, said.find("Pack.qdx stays beside setup.exe")) << said;
+    EXPECT_EQ(pack, ReadBytes(Join(folder, "Pack.qdx")));
+    EXPECT_EQ(0, Qdxpack({"check", Join(folder, "setup.exe")})) << said;
+    EXPECT_NE(std::string::npos, said.find("carries Pack.qdx and no picture")) << said;
+}
+
+TEST_F(QdxpackShipSlot, ShipSingleRefusesALauncherThatCannotCarry)
+{
+    std::string folder = scratch / "folder";
+    ASSERT_EQ(0, Qdxpack({"ship", "-q", payload, folder})) << said;
+    const Bytes launcher = ReadBytes(Join(folder, "setup.exe"));
+    std::string signedLauncher = scratch / "signed.exe";
+    WriteBytes(signedLauncher, ClaimingASignature(launcher));
+    EXPECT_EQ(1, Qdxpack({"ship", "--single", "--launcher", signedLauncher, payload, scratch / "a"}));
+    EXPECT_NE(std::string::npos, said.find("is signed: --single adds the pack to it")) << said;
+    EXPECT_FALSE(Exists(scratch / "a"));
+
+    Bytes older = launcher;
+    const size_t at = std::string(older.begin(), older.end()).find(std::string("QDX digest slot\x02", 16));
+    ASSERT_NE(std::string::npos, at);
+    older[at + 15] = 1;
+    WriteBytes(scratch / "older.exe", older);
+    EXPECT_EQ(1, Qdxpack({"ship", "--single", "--launcher", scratch / "older.exe", payload, scratch / "b"}));
+    EXPECT_NE(std::string::npos, said.find("an older launcher that cannot carry its pack")) << said;
+    EXPECT_FALSE(Exists(scratch / "b"));
+
+    // A setup.exe that ships beside its pack carries none to list.
+    EXPECT_EQ(1, Qdxpack({"list", Join(folder, "setup.exe")}));
+    EXPECT_NE(std::string::npos, said.find("is a setup.exe that carries no pack")) << said;
+}
+
+// A single file damaged after ship: check says what the launcher would do
+// with it, list and extract refuse what they cannot read.
+TEST_F(QdxpackShipSlot, CheckSaysWhatTheLauncherWouldDoWithADamagedSingleFile)
+{
+    std::string single = scratch / "single";
+    ASSERT_EQ(0, Qdxpack({"ship", "-q", "--single", "--splash", picture, payload, single})) << said;
+    const std::string setup = Join(single, "setup.exe");
+    const Bytes file = ReadBytes(setup);
+    const size_t trailerAt = file.size() - 32;
+    const std::string slot = SlotOf(file);
+    ASSERT_EQ(SLOT_BYTES, slot.size());
+    const size_t packAt =
+        static_cast<uint8_t>(slot[88]) | static_cast<uint8_t>(slot[89]) << 8 | static_cast<uint8_t>(slot[90]) << 16;
+    struct Case {
+        const char* label;
+        size_t cutAt;     // the file's new length, or 0
+        size_t changeAt;  // a byte flipped, or 0
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cut inside the pack", packAt + 40, 0, "reaches past the end of the file"},
+        {"cut inside the trailer", trailerAt + 10, 0, "exit code 1392"},
+        {"a byte of the pack changed", 0, packAt + 30, "exit code 13"},
+        {"a byte of the picture changed", 0, trailerAt - 8, "exit code 13"},
+        {"a byte of the trailer changed", 0, trailerAt + 20, "exit code 1392"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Bytes damaged = file;
+        if (c.cutAt != 0) damaged.resize(c.cutAt);
+        if (c.changeAt != 0) damaged[c.changeAt] ^= 0x01;
+        WriteBytes(setup, damaged);
+        EXPECT_EQ(1, Qdxpack({"check", setup}));
+        EXPECT_NE(std::string::npos, said.find(c.says)) << said;
+        EXPECT_NE(std::string::npos, said.find(setup + ": ")) << "names the file: " << said;
+    }
+}
+
 // --exclude PATTERN by each spelling: a bare pattern matches a relative path
 // or a base name anywhere; one led by "./" or "/" counts from the payload's
 // top and matches the relative path only. list shows the rows left in.
