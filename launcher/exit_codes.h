@@ -4,18 +4,21 @@
 // (0, 3010, 1641, 1602, ...). Every failure of the launcher's own has a
 // Win32 error code of its own, never 0:
 //
-//   2     ERROR_FILE_NOT_FOUND           no Pack.qdx beside the launcher
+//   2     ERROR_FILE_NOT_FOUND           no Pack.qdx beside the launcher; a launcher that
+//                                        carries its pack ends before it
 //   3     ERROR_PATH_NOT_FOUND           no usable temporary folder: none known, or
 //                                        no install or staging folder could be made there
 //   13    ERROR_INVALID_DATA             setup.exe vouches for a pack (its digest slot is
-//                                        filled) and Pack.qdx is not that pack
+//                                        filled) and Pack.qdx is not that pack, or the pack
+//                                        or picture it carries is cut short or changed
 //   29    ERROR_WRITE_FAULT              a file of the unpack could not be written or
 //                                        read back, for a reason other than a full disk
 //   110   ERROR_OPEN_FAILED              Pack.qdx is there but cannot be opened or read
 //   112   ERROR_DISK_FULL                the disk filled up while unpacking
 //   206   ERROR_FILENAME_EXCED_RANGE     a path in the temporary folder would be longer
 //                                        than 259 bytes
-//   1392  ERROR_FILE_CORRUPT             the pack is damaged or incomplete
+//   1392  ERROR_FILE_CORRUPT             the pack is damaged or incomplete, or the trailer
+//                                        after what setup.exe carries is missing or wrong
 //   1603  ERROR_INSTALL_FAILURE          the installer ran, but its exit code could not be read
 //   1620  ERROR_INSTALL_PACKAGE_INVALID  the pack unpacked completely but holds no
 //                                        Installer.exe at its top

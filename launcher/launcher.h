@@ -9,7 +9,8 @@
 #include <stdio.h>
 
 // The launcher's whole job, run once from the program's entry: show the
-// splash, find the pack beside the program, make a fresh install folder,
+// splash, find the pack beside the program (or, when the digest slot says
+// so, the one carried in the program's own file), make a fresh install folder,
 // unpack into it, close the splash, start the installer from the folder,
 // wait for it to end, delete the folder. The installer starts only from a
 // complete unpack. Returns the installer's exit code when it ran, otherwise

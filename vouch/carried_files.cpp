@@ -21,7 +21,8 @@ int64_t CarriedTrailerOffset(const CarriedParts& parts)
     int64_t end = static_cast<int64_t>(parts.packOffset) + parts.packLength;
     int64_t pictureEnd = static_cast<int64_t>(parts.pictureOffset) + parts.pictureLength;
     if (parts.pictureLength > 0 && pictureEnd > end) end = pictureEnd;
-    return (end + CARRIED_ALIGNMENT - 1) / CARRIED_ALIGNMENT * CARRIED_ALIGNMENT;
+    // A mask, not a division: no 64-bit division routine joins the launcher.
+    return (end + CARRIED_ALIGNMENT - 1) & ~static_cast<int64_t>(CARRIED_ALIGNMENT - 1);
 }
 
 void MakeCarriedTrailer(const CarriedParts& parts, unsigned char trailer[CARRIED_TRAILER_BYTES])

@@ -26,11 +26,6 @@ int HashStream(EVP_MD_CTX* context, FILE* stream, int64_t start, int64_t length)
 
 }  // namespace
 
-int StreamSha256(FILE* stream, unsigned char digest[SHA256_BYTES])
-{
-    return StreamRangeSha256(stream, 0, -1, digest);
-}
-
 int StreamRangeSha256(FILE* stream, int64_t start, int64_t length, unsigned char digest[SHA256_BYTES])
 {
     EVP_MD_CTX* context = EVP_MD_CTX_new();

@@ -28,11 +28,6 @@ int HashStream(HCRYPTHASH hash, FILE* stream, int64_t start, int64_t length)
 
 }  // namespace
 
-int StreamSha256(FILE* stream, unsigned char digest[SHA256_BYTES])
-{
-    return StreamRangeSha256(stream, 0, -1, digest);
-}
-
 int StreamRangeSha256(FILE* stream, int64_t start, int64_t length, unsigned char digest[SHA256_BYTES])
 {
     HCRYPTPROV provider = 0;
