@@ -12,7 +12,7 @@
 #include "fuzz_scratch.h"
 #include "pack/pack_reader.h"
 #include "pack_fuzz_root.h"
-#include "qdxpack/commands.h"
+#include "qdxpack/commands/commands.h"
 
 namespace {
 

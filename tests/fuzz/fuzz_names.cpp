@@ -16,9 +16,9 @@
 #include "pack/pack_reader.h"
 #include "pack/pack_writer.h"
 #include "pack_fuzz_root.h"
-#include "qdxpack/code_page.h"
-#include "qdxpack/commands.h"
-#include "qdxpack/create_names.h"
+#include "qdxpack/names/code_page.h"
+#include "qdxpack/commands/commands.h"
+#include "qdxpack/names/create_names.h"
 #include "support/test_support.h"
 
 namespace {

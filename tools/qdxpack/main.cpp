@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "code_page.h"
-#include "commands.h"
-#include "safe_files.h"
+#include "qdxpack/names/code_page.h"
+#include "qdxpack/commands/commands.h"
+#include "qdxpack/files/safe_files.h"
 
 namespace {
 
