@@ -1,5 +1,6 @@
-// What the pack commands share: a pack's tables, scratch files, the progress
-// line, names shown safely, sizes and ratios, and output folders.
+// What the pack commands share: a pack's tables (from a Pack.qdx or a single
+// setup.exe), scratch files, the progress line, stored names shown safely,
+// sizes and ratios, and output folders.
 #include "qdxpack/commands/pack_tool.h"
 
 #include <algorithm>
