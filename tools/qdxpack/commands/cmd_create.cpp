@@ -688,7 +688,8 @@ int RunCreate(const char* command, int operandCount, char** operands)
     return CreatePack(operands[0], operands[1], false);
 }
 
-int CreatePack(const char* dirOperand, const char* pack, bool installerRequired, unsigned* namesCodePage)
+int CreatePack(const char* dirOperand, const char* pack, bool installerRequired, unsigned* namesCodePage,
+               const char* summaryName)
 {
     std::string dir = FolderOperand(dirOperand);
 
@@ -754,7 +755,8 @@ int CreatePack(const char* dirOperand, const char* pack, bool installerRequired,
                     "qdxpack: warning: %s grew when packed (compressed already?); the format has no stored mode\n",
                     ShowName(grown).c_str());
         }
-        fprintf(stderr, "%s: %llu %s, %llu %s, %s from %s (%s)\n", ShowName(pack).c_str(),
+        fprintf(stderr, "%s: %llu %s, %llu %s, %s from %s (%s)\n",
+                ShowName(summaryName != nullptr ? summaryName : pack).c_str(),
                 static_cast<unsigned long long>(totals.folders), totals.folders == 1 ? "folder" : "folders",
                 static_cast<unsigned long long>(totals.files), totals.files == 1 ? "file" : "files",
                 FormatSizeAs(totals.stored, std::max(totals.stored, totals.uncompressed)).c_str(),

@@ -203,8 +203,10 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     std::string problem;
     std::string pack = outdir + PATH_SEPARATOR + "Pack.qdx";
     std::string picturePath = outdir + PATH_SEPARATOR + "setup.bmp";
+    const std::string setup = outdir + PATH_SEPARATOR + "setup.exe";
     unsigned namesCodePage = 0;
-    int created = CreatePack(payload, pack.c_str(), true, &namesCodePage);
+    // A single setup.exe carries the pack: no Pack.qdx is laid out.
+    int created = CreatePack(payload, pack.c_str(), true, &namesCodePage, options.single ? setup.c_str() : nullptr);
     if (created != EXIT_SUCCEEDED) return created;
     if (facts.slotVersion < 2 && namesCodePage != NAMES_ASCII && !options.quiet) {
         fprintf(stderr,
@@ -251,7 +253,6 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     } else {
         FillDigestSlot(&launcher, facts, packDigest, pictureDigest, namesCodePage);
     }
-    const std::string setup = outdir + PATH_SEPARATOR + "setup.exe";
     if (!options.single) return WriteWhole(setup, launcher.data(), launcher.size()) ? EXIT_SUCCEEDED : EXIT_FAILED;
     // setup.exe carries the very part files that were checked and hashed,
     // which then go: only setup.exe is published.

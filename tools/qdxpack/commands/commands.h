@@ -29,8 +29,10 @@ extern const char CREATE_HELP[];
 // Packs the folder tree dir into pack (create, and the first step of ship).
 // With installerRequired a tree without Installer.exe at its top is refused.
 // *namesCodePage (when given) receives the code page the names are spelt
-// in: NAMES_ASCII when every name is ASCII.
-int CreatePack(const char* dir, const char* pack, bool installerRequired, unsigned* namesCodePage = nullptr);
+// in: NAMES_ASCII when every name is ASCII. The summary line names the pack
+// as summaryName when given (ship --single: the setup.exe that carries it).
+int CreatePack(const char* dir, const char* pack, bool installerRequired, unsigned* namesCodePage = nullptr,
+               const char* summaryName = nullptr);
 
 int RunShip(const char* command, int operandCount, char** operands);
 extern const char SHIP_HELP[];
