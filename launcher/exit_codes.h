@@ -13,7 +13,8 @@
 //                                        or picture it carries is cut short or changed
 //   29    ERROR_WRITE_FAULT              a file of the unpack could not be written or
 //                                        read back, for a reason other than a full disk
-//   110   ERROR_OPEN_FAILED              Pack.qdx is there but cannot be opened or read
+//   110   ERROR_OPEN_FAILED              Pack.qdx (or, for a launcher that carries its pack,
+//                                        its own file) is there but cannot be opened or read
 //   112   ERROR_DISK_FULL                the disk filled up while unpacking
 //   206   ERROR_FILENAME_EXCED_RANGE     a path in the temporary folder would be longer
 //                                        than 259 bytes

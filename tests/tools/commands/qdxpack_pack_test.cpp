@@ -1006,6 +1006,40 @@ TEST_F(QdxpackShipSlot, ShipSingleRefusesALauncherThatCannotCarry)
     // A setup.exe that ships beside its pack carries none to list.
     EXPECT_EQ(1, Qdxpack({"list", Join(folder, "setup.exe")}));
     EXPECT_NE(std::string::npos, said.find("is a setup.exe that carries no pack")) << said;
+
+    // A single setup.exe would go on carrying its own pack, whatever a
+    // folder ship laid out beside it.
+    std::string single = scratch / "single";
+    ASSERT_EQ(0, Qdxpack({"ship", "-q", "--single", payload, single})) << said;
+    for (bool asSingle : {false, true}) {
+        SCOPED_TRACE(asSingle ? "--single" : "a folder");
+        std::string again = scratch / (asSingle ? "again-single" : "again-folder");
+        std::vector<std::string> arguments = {"ship", "--launcher", Join(single, "setup.exe"), payload, again};
+        if (asSingle) arguments.insert(arguments.begin() + 1, "--single");
+        EXPECT_EQ(1, Qdxpack(arguments));
+        EXPECT_NE(std::string::npos, said.find("carries a pack already")) << said;
+        EXPECT_FALSE(Exists(again));
+    }
+}
+
+// check DIR reads Pack.qdx as the launcher does, from its start: a single
+// setup.exe put in its place is no pack, even beside a launcher that checks
+// nothing.
+TEST_F(QdxpackShipSlot, CheckOfAFolderReadsPackQdxAsTheLauncherDoes)
+{
+    std::string single = scratch / "single";
+    std::string folder = scratch / "folder";
+    ASSERT_EQ(0, Qdxpack({"ship", "-q", "--single", payload, single})) << said;
+    ASSERT_EQ(0, Qdxpack({"ship", "-q", payload, folder})) << said;
+    Bytes empty = ReadBytes(Join(folder, "setup.exe"));
+    std::string slot = SlotOf(empty);
+    ASSERT_EQ(SLOT_BYTES, slot.size());
+    const size_t at = std::string(empty.begin(), empty.end()).find(slot);
+    std::fill(empty.begin() + static_cast<long>(at + 16), empty.begin() + static_cast<long>(at + SLOT_BYTES), 0);
+    WriteBytes(Join(folder, "setup.exe"), empty);
+    WriteBytes(Join(folder, "Pack.qdx"), ReadBytes(Join(single, "setup.exe")));
+    EXPECT_EQ(1, Qdxpack({"check", folder}));
+    EXPECT_NE(std::string::npos, said.find(Join(folder, "Pack.qdx") + ": not a readable pack")) << said;
 }
 
 // A single file damaged after ship: check says what the launcher would do
@@ -1033,6 +1067,8 @@ TEST_F(QdxpackShipSlot, CheckSaysWhatTheLauncherWouldDoWithADamagedSingleFile)
         {"a byte of the pack changed", 0, packAt + 30, "exit code 13"},
         {"a byte of the picture changed", 0, trailerAt - 8, "exit code 13"},
         {"a byte of the trailer changed", 0, trailerAt + 20, "exit code 1392"},
+        {"cut where the pack starts", packAt, 0, "exit code 2"},
+        {"a byte of the program changed (it is not signed)", 0, 0x410, "PE checksum that does not match"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

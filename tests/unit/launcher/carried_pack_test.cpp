@@ -112,7 +112,9 @@ TEST_F(CarriedPack, ThePackCarriedIsUnpackedWholeAndTheFileLetGo)
     EXPECT_EQ(TextBytes("A"), ReadBytes(Join(install, "data/a.txt")));
     EXPECT_EQ(TextBytes("ababba"), ReadBytes(Join(install, "Installer.exe")));
     EXPECT_TRUE(ListNames(temp).empty()) << "the staging folder is gone";
-    // Closed once the unpack is done: it can be replaced again.
+    // Closed once the unpack is done: it can be replaced again. (Only on
+    // Windows does an open stream hold the file, so only there can a stream
+    // left open make this write fail.)
     WriteBytes(setup, TextBytes("replaced"));
     EXPECT_EQ(TextBytes("replaced"), ReadBytes(setup));
 

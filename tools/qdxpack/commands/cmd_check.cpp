@@ -9,6 +9,7 @@
 
 #include "qdxpack/commands/commands.h"
 #include "decoder/decoder.h"
+#include "format/little_endian.h"
 #include "qdxpack/names/code_page.h"
 #include "qdxpack/names/create_names.h"
 #include "qdxpack/shipping/launcher_file.h"
@@ -200,21 +201,16 @@ int CheckLauncherFolder(const std::string& dir)
     std::string setup = dir + PATH_SEPARATOR + "setup.exe";
     std::string pack = dir + PATH_SEPARATOR + "Pack.qdx";
     std::string picture = dir + PATH_SEPARATOR + "setup.bmp";
-    std::vector<unsigned char> program;
+    // Only its headers and sections: a single setup.exe may carry gigabytes.
     std::string problem;
-    if (!ReadWholeFile(setup, &program, &problem)) {
-        ReportFileError(setup.c_str(), problem.c_str());
-        return EXIT_FAILED;
-    }
     LauncherFile launcher;
-    const char* launcherProblem = ReadLauncherFile(program, &launcher);
-    if (launcherProblem != nullptr) {
-        ReportFileError(setup.c_str(), launcherProblem);
+    if (ReadLauncherOfFile(setup, &launcher, &problem) != nullptr) {
+        ReportFileError(setup.c_str(), problem.c_str());
         return EXIT_FAILED;
     }
     bool matches = true;
     bool showsPicture = false;
-    if (DigestSlotFlags(launcher.slot) == DIGEST_SLOT_CARRIED) {
+    if (!DigestSlotIsEmpty(launcher.slot) && DigestSlotFlags(launcher.slot) == DIGEST_SLOT_CARRIED) {
         for (const std::string& beside : {pack, picture}) {
             if (LookAt(beside.c_str(), false).kind == KIND_MISSING) continue;
             fprintf(stderr, "qdxpack: warning: %s: setup.exe carries its own and never reads it\n",
@@ -223,7 +219,7 @@ int CheckLauncherFolder(const std::string& dir)
         char* setupOperand[] = {&setup[0]};
         return RunCheck("check", 1, setupOperand);
     }
-    if (DigestSlotFlags(launcher.slot) != 0) {
+    if (!DigestSlotIsEmpty(launcher.slot) && DigestSlotFlags(launcher.slot) != 0) {
         ReportFileError(setup.c_str(),
                         "its digest slot has flags this qdxpack does not know; the launcher refuses it (exit code 13)");
         return EXIT_FAILED;
@@ -242,8 +238,14 @@ int CheckLauncherFolder(const std::string& dir)
                     ShowName(picture).c_str());
         }
     }
-    char* packOperand[] = {&pack[0]};
-    int checked = RunCheck("check", 1, packOperand);
+    // As the launcher reads it: a Pack.qdx from its start, whatever it holds.
+    FILE* packFile = fopen(pack.c_str(), "rb");
+    int checked = EXIT_FAILED;
+    if (packFile == nullptr) {
+        ReportFileError(pack.c_str(), ("cannot be opened: " + SystemWords(errno)).c_str());
+    } else {
+        checked = CheckOpenPack(packFile, pack.c_str(), true);
+    }
     if (!matches) return EXIT_FAILED;
     if (!options.quiet && !DigestSlotIsEmpty(launcher.slot)) {
         printf("%s: setup.exe%s vouches for Pack.qdx%s, and %s\n", ShowName(dir).c_str(),
@@ -252,6 +254,44 @@ int CheckLauncherFolder(const std::string& dir)
         SayCodePage(dir, launcher);
     }
     return checked;
+}
+
+// What ship wrote around the parts a single setup.exe carries, which its
+// slot does not vouch for: zeros before the trailer, and, while it is not
+// signed (then the signature covers every byte, and signers set the checksum
+// their own way), the PE checksum over the whole file (0 when none was
+// written). Null when both are as ship wrote them; a changed byte there means
+// the file was changed after ship.
+const char* AroundCarriedProblem(FILE* file, const LauncherFile& launcher, const CarriedParts& parts)
+{
+    const int64_t partsEnd = std::max<int64_t>(static_cast<int64_t>(parts.packOffset) + parts.packLength,
+                                               static_cast<int64_t>(parts.pictureOffset) + parts.pictureLength);
+    const int64_t trailerAt = CarriedTrailerOffset(parts);
+    PeChecksummer checksum(launcher.checksumOffset);
+    std::vector<unsigned char> block(1 << 16);
+    unsigned char stored[4] = {};
+    bool zeros = true;
+    int64_t at = 0;
+    if (SeekStream(file, 0) != 0) return "cannot be read through";
+    size_t got;
+    while ((got = fread(block.data(), 1, block.size(), file)) > 0) {
+        checksum.Add(block.data(), got);
+        for (size_t i = 0; i < got; ++i, ++at) {
+            if (at >= partsEnd && at < trailerAt) zeros = zeros && block[i] == 0;
+            if (at >= static_cast<int64_t>(launcher.checksumOffset) &&
+                at < static_cast<int64_t>(launcher.checksumOffset) + 4) {
+                stored[at - static_cast<int64_t>(launcher.checksumOffset)] = block[i];
+            }
+        }
+    }
+    if (ferror(file)) return "cannot be read through";
+    if (!zeros) return "has bytes other than zeros before its trailer: it was changed after ship";
+    const uint32_t written = ReadUint32LE(stored);
+    if (!launcher.isSigned && written != 0 && written != checksum.Sum()) {
+        return "has a PE checksum that does not match its bytes: it was changed after ship (the launcher, not what "
+               "it carries)";
+    }
+    return nullptr;
 }
 
 // check SETUP.EXE of ship --single: what it carries, as the launcher checks
@@ -281,6 +321,7 @@ int CheckSingleFile(FILE* file, const char* path, const LauncherFile& launcher)
     if (problem == nullptr && launcher.isSigned && static_cast<int64_t>(launcher.certificateOffset) < carriedEnd) {
         problem = "has a signature that does not cover all it carries";
     }
+    if (problem == nullptr) problem = AroundCarriedProblem(file, launcher, parts);
     if (problem != nullptr) {
         ReportFileError(path, problem);
         fclose(file);
@@ -317,11 +358,11 @@ int RunCheck(const char* command, int operandCount, char** operands)
     return CheckOpenPack(pack, operands[0]);
 }
 
-int CheckOpenPack(FILE* opened, const char* packPath)
+int CheckOpenPack(FILE* opened, const char* packPath, bool packFileOnly)
 {
     Checker checker = {packPath, 0};
     PackTables tables;
-    FILE* pack = ReadPackTables(opened, checker.packPath, &tables);
+    FILE* pack = ReadPackTables(opened, checker.packPath, &tables, packFileOnly);
     if (pack == nullptr) return EXIT_FAILED;
 
     std::set<std::string> folders;

@@ -101,11 +101,10 @@ bool ShippedFilesReplaceable(const std::string& outdir, bool withPicture)
 void WarnOfSignedSetup(const std::string& outdir, const LauncherFile& replacement)
 {
     const std::string setup = outdir + PATH_SEPARATOR + "setup.exe";
-    std::vector<unsigned char> bytes;
     std::string problem;
     LauncherFile facts;
     if (replacement.isSigned || LookAt(setup.c_str(), false).kind != KIND_REGULAR ||
-        !ReadWholeFile(setup, &bytes, &problem) || ReadLauncherFile(bytes, &facts) != nullptr || !facts.isSigned) {
+        ReadLauncherOfFile(setup, &facts, &problem) != nullptr || !facts.isSigned) {
         return;
     }
     fprintf(stderr, "qdxpack: warning: %s is signed; the setup.exe that replaces it is not: sign it again\n",
@@ -186,7 +185,11 @@ bool WriteSingleSetup(const std::string& setup, FILE* packStream, FILE* pictureS
     written = written && SeekStream(output.stream, static_cast<int64_t>(facts.checksumOffset)) == 0 &&
               fwrite(sum, 1, sizeof sum, output.stream) == sizeof sum;
     if (!written) {
-        ReportFileError(setup.c_str(), ("cannot be written: " + SystemWords(errno)).c_str());
+        // A part file that changed length while it was copied is no write error.
+        const bool changed = packCopied != parts.packLength || pictureCopied != parts.pictureLength;
+        ReportFileError(setup.c_str(), changed
+                                           ? "cannot be written: the pack or the picture changed while it was copied"
+                                           : ("cannot be written: " + SystemWords(errno)).c_str());
         AbandonOutput(&output);
         return false;
     }
@@ -225,7 +228,7 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     }
     bool quiet = options.quiet;
     options.quiet = true;
-    int checked = CheckOpenPack(made, pack.c_str());
+    int checked = CheckOpenPack(made, pack.c_str(), true);
     options.quiet = quiet;
     if (checked != EXIT_SUCCEEDED) return checked;
     if (!picture.empty() && !WriteWhole(picturePath, picture.data(), picture.size())) return EXIT_FAILED;
@@ -373,11 +376,22 @@ int RunShip(const char* command, int operandCount, char** operands)
                         "unsigned launcher, then sign the setup.exe that ship lays out");
         return EXIT_FAILED;
     }
+    // A launcher that carries a pack (made by ship --single) would go on
+    // carrying it: its slot says so, whatever is laid out beside it.
+    if (DigestSlotFlags(facts.slot) != 0) {
+        ReportFileError(launcherName,
+                        "carries a pack already (made by ship --single): ship with the launcher as it was built");
+        return EXIT_FAILED;
+    }
+    if (launcher.size() < facts.imageEnd) {
+        ReportFileError(launcherName, "is cut short: its sections reach past its end");
+        return EXIT_FAILED;
+    }
     if (options.single && (facts.slotVersion < 2 || launcher.size() != facts.imageEnd)) {
         ReportFileError(launcherName, facts.slotVersion < 2
                                           ? "is an older launcher that cannot carry its pack; --single needs the "
                                             "launcher of this qdxpack"
-                                          : "carries something after its program already; --single needs the "
+                                          : "has something after its program already; --single needs the "
                                             "launcher as it was built");
         return EXIT_FAILED;
     }

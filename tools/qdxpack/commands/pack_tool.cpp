@@ -46,20 +46,32 @@ const char* PlaceOfPack(FILE* file, PackPlace* place, LauncherFile* launcher)
     const char* problem = ReadLauncherFile(image, &facts);
     if (problem != nullptr) return nullptr;
     if (launcher != nullptr) *launcher = facts;
-    if (DigestSlotFlags(facts.slot) != DIGEST_SLOT_CARRIED) {
+    // The launcher reads a carried pack only where its slot vouches for one.
+    if (DigestSlotIsEmpty(facts.slot) || DigestSlotFlags(facts.slot) != DIGEST_SLOT_CARRIED) {
         return "is a setup.exe that carries no pack: its pack is the Pack.qdx shipped beside it";
     }
     const CarriedParts parts = CarriedPartsOf(facts.slot);
+    if (parts.packOffset >= length) {
+        return "is a setup.exe cut short before the pack it carries: the launcher will end with exit code 2";
+    }
     if (static_cast<int64_t>(parts.packOffset) + parts.packLength > length) {
-        return "is a setup.exe whose carried pack reaches past the end of the file: it is cut short";
+        return "is a setup.exe whose carried pack reaches past the end of the file: it is cut short, and the "
+               "launcher will end with exit code 13";
     }
     *place = {parts.packOffset, parts.packLength};
     return nullptr;
 }
 
-FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables)
+FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables, bool packFileOnly)
 {
-    const char* problem = PlaceOfPack(pack, &tables->place);
+    const char* problem = nullptr;
+    if (packFileOnly) {
+        tables->place = WHOLE_FILE;
+        tables->place.length = StreamLength(pack);
+        if (tables->place.length < 0) problem = "cannot be measured";
+    } else {
+        problem = PlaceOfPack(pack, &tables->place);
+    }
     const int64_t packEnd = tables->place.start + tables->place.length;
     if (problem != nullptr) {
         ReportFileError(path, problem);

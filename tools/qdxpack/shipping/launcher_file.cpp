@@ -29,22 +29,32 @@ const size_t HEADER_READ = 4096;
 // No launcher program comes near this; a larger image is not one.
 const size_t IMAGE_LIMIT = 64u << 20;
 
+// Where the section table ends, from the file header: the headers to read
+// before ImageEndOf can tell where the sections end.
+uint64_t SectionTableEnd(const std::vector<unsigned char>& program, size_t pe, size_t optional)
+{
+    const uint64_t sections = ReadUint16LE(&program[pe + 4 + 2]);
+    const uint64_t optionalBytes = ReadUint16LE(&program[pe + 4 + 16]);
+    return optional + optionalBytes + sections * SECTION_HEADER_BYTES;
+}
+
 // Where the headers and sections of the program end, from its section
-// table; 0 when the table does not stand within program.
-size_t ImageEndOf(const std::vector<unsigned char>& program, size_t pe, size_t optional, size_t optionalBytes)
+// table; 0 when the table does not stand within program. Summed in 64 bits,
+// so that the 32-bit tool reads a hostile table as the 64-bit one does.
+uint64_t ImageEndOf(const std::vector<unsigned char>& program, size_t pe, size_t optional, size_t optionalBytes)
 {
     const size_t sections = ReadUint16LE(&program[pe + 4 + 2]);
     const size_t table = optional + optionalBytes;
     if (table > program.size() || (program.size() - table) / SECTION_HEADER_BYTES < sections) return 0;
-    size_t end =
+    uint64_t end =
         optional + HEADERS_SIZE_FIELD + 4 <= program.size() ? ReadUint32LE(&program[optional + HEADERS_SIZE_FIELD]) : 0;
     for (size_t i = 0; i < sections; ++i) {
         const unsigned char* section = &program[table + i * SECTION_HEADER_BYTES];
-        const size_t rawSize = ReadUint32LE(section + 16);
-        const size_t rawStart = ReadUint32LE(section + 20);
+        const uint64_t rawSize = ReadUint32LE(section + 16);
+        const uint64_t rawStart = ReadUint32LE(section + 20);
         if (rawSize > 0 && rawStart + rawSize > end) end = rawStart + rawSize;
     }
-    return std::max(end, table + sections * SECTION_HEADER_BYTES);
+    return std::max<uint64_t>(end, table + sections * SECTION_HEADER_BYTES);
 }
 
 }  // namespace
@@ -79,7 +89,8 @@ const char* ReadLauncherFile(const std::vector<unsigned char>& program, Launcher
     // The marker without its version byte: launchers of either version.
     const unsigned char* marker = reinterpret_cast<const unsigned char*>(DIGEST_SLOT_MARKER);
     const size_t stem = DIGEST_SLOT_MARKER_BYTES - 1;
-    const auto imageEnd = program.begin() + static_cast<std::ptrdiff_t>(std::min(launcher->imageEnd, program.size()));
+    const auto imageEnd =
+        program.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(launcher->imageEnd, program.size()));
     auto found = std::search(program.begin(), imageEnd, marker, marker + stem);
     if (found == imageEnd) return "has no digest slot: it is not a launcher that can vouch for its pack";
     if (std::search(found + 1, imageEnd, marker, marker + stem) != imageEnd) return "holds more than one digest slot";
@@ -96,6 +107,22 @@ const char* ReadLauncherFile(const std::vector<unsigned char>& program, Launcher
     return nullptr;
 }
 
+namespace {
+
+// Reads file's bytes from image's end up to end (at most IMAGE_LIMIT);
+// false when the file ends first or end is past the limit.
+bool ReadUpTo(FILE* file, uint64_t end, std::vector<unsigned char>* image)
+{
+    if (end > IMAGE_LIMIT) return false;
+    const size_t had = image->size();
+    if (end <= had) return true;
+    image->resize(static_cast<size_t>(end));
+    image->resize(had + fread(image->data() + had, 1, static_cast<size_t>(end) - had, file));
+    return image->size() == end;
+}
+
+}  // namespace
+
 bool ReadProgramImage(FILE* file, std::vector<unsigned char>* image)
 {
     image->assign(HEADER_READ, 0);
@@ -105,14 +132,33 @@ bool ReadProgramImage(FILE* file, std::vector<unsigned char>* image)
     const size_t pe = ReadUint32LE(&(*image)[NEW_HEADER_POINTER]);
     if (pe > image->size() || image->size() - pe < 4 + FILE_HEADER_BYTES + 2) return false;
     const size_t optional = pe + 4 + FILE_HEADER_BYTES;
-    const size_t end = ImageEndOf(*image, pe, optional, ReadUint16LE(&(*image)[pe + 4 + 16]));
-    if (end == 0 || end > IMAGE_LIMIT) return false;
-    if (end > image->size()) {
-        const size_t had = image->size();
-        image->resize(end);
-        image->resize(had + fread(image->data() + had, 1, end - had, file));
+    // A section table may reach past the first read.
+    if (!ReadUpTo(file, SectionTableEnd(*image, pe, optional), image)) return false;
+    const uint64_t end = ImageEndOf(*image, pe, optional, ReadUint16LE(&(*image)[pe + 4 + 16]));
+    return end != 0 && ReadUpTo(file, end, image);
+}
+
+const char* ReadLauncherOfFile(const std::string& path, LauncherFile* launcher, std::string* problem)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *problem = errno == ENOENT ? "does not exist" : "cannot be opened: " + SystemWords(errno);
+        return problem->c_str();
     }
-    return image->size() >= end;
+    std::vector<unsigned char> image;
+    const bool program = ReadProgramImage(file, &image);
+    const bool unreadable = ferror(file) != 0;
+    fclose(file);
+    if (unreadable) {
+        *problem = "cannot be read";
+    } else if (!program) {
+        *problem = "is not a Windows program, or its sections reach past its end";
+    } else {
+        const char* found = ReadLauncherFile(image, launcher);
+        if (found == nullptr) return nullptr;
+        *problem = found;
+    }
+    return problem->c_str();
 }
 
 PeChecksummer::PeChecksummer(size_t checksumOffset) : checksumOffset_(checksumOffset), at_(0), sum_(0), low_(-1) {}

@@ -18,9 +18,9 @@ struct LauncherFile {
     bool isSigned;             // an Authenticode signature is attached
     size_t certificateOffset;  // where the signature's certificate table starts; 0 when unsigned
     size_t certificateSize;
-    size_t imageEnd;  // where the program's headers and sections end: what follows is carried or signature
-    int slotVersion;  // 1 (no code page, 80 bytes) or 2
-    DigestSlot slot;  // the slot as it stands; a version 1 slot's later fields read as zeros
+    uint64_t imageEnd;  // where the program's headers and sections end: what follows is carried or signature
+    int slotVersion;    // 1 (no code page, 80 bytes) or 2
+    DigestSlot slot;    // the slot as it stands; a version 1 slot's later fields read as zeros
 };
 
 // Reads program's PE headers and finds its digest slot, which must stand
@@ -32,10 +32,16 @@ struct LauncherFile {
 const char* ReadLauncherFile(const std::vector<unsigned char>& program, LauncherFile* launcher);
 
 // Reads the headers and sections of the Windows program open as file (from
-// its start) into image, without what follows them. False when file is no
-// Windows program (it does not start with "MZ" and a PE header) or cannot
-// be read; image is then what could be read of its start.
+// its start) into image, without what follows them (at most 64 MiB). False
+// when file is no Windows program (it does not start with "MZ" and a PE
+// header), its sections reach past its end, or it cannot be read; image is
+// then what could be read of its start.
 bool ReadProgramImage(FILE* file, std::vector<unsigned char>* image);
+
+// ReadLauncherFile of the program at path, reading only its headers and
+// sections (ReadProgramImage), never what it carries. Returns null, or what
+// is wrong, spelt in *problem.
+const char* ReadLauncherOfFile(const std::string& path, LauncherFile* launcher, std::string* problem);
 
 // The PE checksum, as the loader and signing tools compute it: 16-bit words
 // summed with end-around carry, the checksum field itself counted as zero,
