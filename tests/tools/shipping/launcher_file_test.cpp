@@ -162,13 +162,13 @@ TEST(LauncherFile, RefusesEveryDamagedCopy)
     EXPECT_STREQ("holds more than one digest slot", ReadLauncherFile(twice, &found));
     // A section reaching past 4 GiB ends the program there on every
     // platform (summed in 64 bits, never wrapped by a 32-bit tool).
-    Program far = whole;
+    Program reaching = whole;
     const size_t sections = whole[pe + 6] | (whole[pe + 7] << 8);
     const size_t table = pe + 24 + (whole[pe + 20] | (whole[pe + 21] << 8));
     ASSERT_GT(sections, 0u);
-    PutField(&far, table + 16, 0x200);
-    PutField(&far, table + 20, 0xFFFFFF00u);
-    ASSERT_EQ(nullptr, ReadLauncherFile(far, &found));
+    PutField(&reaching, table + 16, 0x200);
+    PutField(&reaching, table + 20, 0xFFFFFF00u);
+    ASSERT_EQ(nullptr, ReadLauncherFile(reaching, &found));
     EXPECT_EQ(0x100000100ull, found.imageEnd);
     Program carrying = whole;
     carrying.insert(carrying.end(), slotStart, slotStart + DIGEST_SLOT_BYTES);
