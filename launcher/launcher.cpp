@@ -29,37 +29,41 @@ int MakeInstallerCommand(char* out, const char* installFolder)
     return FormatPath(out, PATH_BUFFER_SIZE, "%s%c%s", installFolder, PATH_SEPARATOR, INSTALLER_NAME);
 }
 
+namespace {
+
+// Why a pack was not vouched for, as the unpack's outcome.
+ExtractOutcome OutcomeOfRefusal(VouchOutcome refused)
+{
+    switch (refused) {
+    case VOUCH_MISSING: return EXTRACT_PACK_MISSING;
+    case VOUCH_UNREADABLE: return EXTRACT_PACK_UNREADABLE;
+    case VOUCH_INCOMPLETE: return EXTRACT_PACK_DAMAGED;
+    default: return EXTRACT_PACK_NOT_VOUCHED;
+    }
+}
+
+}  // namespace
+
 ExtractOutcome ExtractVouchedPack(const char* packPath, const unsigned char digest[SHA256_BYTES],
                                   const char* installFolder, unsigned namesCodePage)
 {
     VouchOutcome vouched = VOUCH_UNREADABLE;
     FILE* pack = OpenVouchedFile(packPath, digest, &vouched);
-    switch (vouched) {
-    case VOUCHED: return ExtractOpenPack(pack, packPath, installFolder, nullptr, namesCodePage);
-    case VOUCH_MISSING: return EXTRACT_PACK_MISSING;
-    case VOUCH_UNREADABLE: return EXTRACT_PACK_UNREADABLE;
-    case VOUCH_DIFFERS:
-    case VOUCH_INCOMPLETE: break;
-    }
-    return EXTRACT_PACK_NOT_VOUCHED;
+    if (vouched != VOUCHED) return OutcomeOfRefusal(vouched);
+    return ExtractOpenPack(pack, packPath, installFolder, nullptr, namesCodePage);
 }
 
 ExtractOutcome ExtractCarriedPack(FILE* program, const DigestSlot& slot, const char* installFolder)
 {
     if (program == nullptr) return EXTRACT_PACK_UNREADABLE;
     VouchOutcome vouched = VouchCarriedParts(program, slot);
-    if (vouched == VOUCHED) {
-        const CarriedParts parts = CarriedPartsOf(slot);
-        const PackPlace place = {parts.packOffset, parts.packLength};
-        return ExtractOpenPack(program, "setup.exe", installFolder, nullptr, DigestSlotCodePage(slot), place);
+    if (vouched != VOUCHED) {
+        fclose(program);
+        return OutcomeOfRefusal(vouched);
     }
-    fclose(program);
-    switch (vouched) {
-    case VOUCH_MISSING: return EXTRACT_PACK_MISSING;
-    case VOUCH_UNREADABLE: return EXTRACT_PACK_UNREADABLE;
-    case VOUCH_INCOMPLETE: return EXTRACT_PACK_DAMAGED;
-    default: return EXTRACT_PACK_NOT_VOUCHED;
-    }
+    const CarriedParts parts = CarriedPartsOf(slot);
+    const PackPlace place = {parts.packOffset, parts.packLength};
+    return ExtractOpenPack(program, "setup.exe", installFolder, nullptr, DigestSlotCodePage(slot), place);
 }
 
 namespace {

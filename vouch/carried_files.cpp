@@ -25,13 +25,18 @@ int64_t CarriedTrailerOffset(const CarriedParts& parts)
     return (end + CARRIED_ALIGNMENT - 1) & ~static_cast<int64_t>(CARRIED_ALIGNMENT - 1);
 }
 
+void WriteCarriedParts(const CarriedParts& parts, unsigned char fields[16])
+{
+    WriteUint32LE(fields, parts.packOffset);
+    WriteUint32LE(fields + 4, parts.packLength);
+    WriteUint32LE(fields + 8, parts.pictureOffset);
+    WriteUint32LE(fields + 12, parts.pictureLength);
+}
+
 void MakeCarriedTrailer(const CarriedParts& parts, unsigned char trailer[CARRIED_TRAILER_BYTES])
 {
     memcpy(trailer, CARRIED_TRAILER_MARKER, CARRIED_TRAILER_MARKER_BYTES);
-    WriteUint32LE(trailer + 16, parts.packOffset);
-    WriteUint32LE(trailer + 20, parts.packLength);
-    WriteUint32LE(trailer + 24, parts.pictureOffset);
-    WriteUint32LE(trailer + 28, parts.pictureLength);
+    WriteCarriedParts(parts, trailer + CARRIED_TRAILER_MARKER_BYTES);
 }
 
 namespace {

@@ -42,6 +42,9 @@ CarriedParts CarriedPartsOf(const DigestSlot& slot);
 // Where the trailer starts: after the last part, rounded up to CARRIED_ALIGNMENT.
 int64_t CarriedTrailerOffset(const CarriedParts& parts);
 
+// The four numbers as the slot (offset 88) and the trailer (offset 16) hold them.
+void WriteCarriedParts(const CarriedParts& parts, unsigned char fields[16]);
+
 // The trailer that closes parts.
 void MakeCarriedTrailer(const CarriedParts& parts, unsigned char trailer[CARRIED_TRAILER_BYTES]);
 

@@ -40,15 +40,20 @@ open("picture.bmp", "wb").write(bitmap(4, 2, 1))
 open("other.bmp", "wb").write(bitmap(6, 3, 2))
 PY
 
-wine_run "$qdxpack" ship -q --splash picture.bmp payload shipped
-/usr/bin/python3 - <<'PY'
-import pefile
-pe = pefile.PE("shipped/setup.exe")
+# The PE checksum ship wrote into the program at $1 is the one its bytes give.
+checksum_matches() {
+  /usr/bin/python3 - "$1" <<'PY'
+import pefile, sys
+pe = pefile.PE(sys.argv[1])
 stored, computed = pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum()
 if stored != computed:
-    raise SystemExit("setup.exe's PE checksum is %#x, not %#x" % (stored, computed))
-print("PE checksum %#x matches" % stored)
+    raise SystemExit("%s: the PE checksum is %#x, not %#x" % (sys.argv[1], stored, computed))
+print("%s: PE checksum %#x matches" % (sys.argv[1], stored))
 PY
+}
+
+wine_run "$qdxpack" ship -q --splash picture.bmp payload shipped
+checksum_matches shipped/setup.exe
 
 openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 2 -subj "/CN=QDX throwaway test signer" \
   -addext "extendedKeyUsage=codeSigning" -keyout keys/key.pem -out keys/cert.pem 2>/dev/null
@@ -61,16 +66,11 @@ grep -q "setup.exe (signed) vouches for Pack.qdx and setup.bmp, and both match" 
 # through by list, check and extract.
 wine_run "$qdxpack" ship -q --single --splash picture.bmp payload single
 [ "$(ls single)" = "setup.exe" ] || { echo "ship --single left more than setup.exe: $(ls single)" >&2; exit 1; }
+checksum_matches single/setup.exe
 /usr/bin/python3 - <<'PY'
-import pefile
-pe = pefile.PE("single/setup.exe")
-stored, computed = pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum()
-if stored != computed:
-    raise SystemExit("the single setup.exe's PE checksum is %#x, not %#x" % (stored, computed))
 pack = open("shipped/Pack.qdx", "rb").read()
 if open("single/setup.exe", "rb").read().find(pack) < 0:
     raise SystemExit("the single setup.exe does not carry the pack ship --single makes of the same payload")
-print("single: PE checksum %#x matches; it carries the pack" % stored)
 PY
 bash "$here/scripts/sign.sh" single/setup.exe keys/cert.pem keys/key.pem
 osslsigncode verify -CAfile keys/cert.pem -in single/setup.exe | grep -E "Signature verification: ok"

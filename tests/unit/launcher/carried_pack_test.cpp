@@ -66,10 +66,7 @@ SingleFile MakeSingleFile(const Bytes& pack, const Bytes& picture)
     DigestOf(pack, single.slot.pack);
     if (!picture.empty()) DigestOf(picture, single.slot.picture);
     WriteUint32LE(single.slot.flags, DIGEST_SLOT_CARRIED);
-    WriteUint32LE(single.slot.carried, single.parts.packOffset);
-    WriteUint32LE(single.slot.carried + 4, single.parts.packLength);
-    WriteUint32LE(single.slot.carried + 8, single.parts.pictureOffset);
-    WriteUint32LE(single.slot.carried + 12, single.parts.pictureLength);
+    WriteCarriedParts(single.parts, single.slot.carried);
     return single;
 }
 

@@ -244,7 +244,7 @@ int CheckLauncherFolder(const std::string& dir)
     if (packFile == nullptr) {
         ReportFileError(pack.c_str(), ("cannot be opened: " + SystemWords(errno)).c_str());
     } else {
-        checked = CheckOpenPack(packFile, pack.c_str(), true);
+        checked = CheckOpenPack(packFile, pack.c_str(), &WHOLE_FILE);
     }
     if (!matches) return EXIT_FAILED;
     if (!options.quiet && !DigestSlotIsEmpty(launcher.slot)) {
@@ -266,26 +266,21 @@ const char* AroundCarriedProblem(FILE* file, const LauncherFile& launcher, const
 {
     const int64_t partsEnd = std::max<int64_t>(static_cast<int64_t>(parts.packOffset) + parts.packLength,
                                                static_cast<int64_t>(parts.pictureOffset) + parts.pictureLength);
-    const int64_t trailerAt = CarriedTrailerOffset(parts);
+    // At most 7 zeros, which the trailer's check has found in the file.
+    unsigned char padding[CARRIED_ALIGNMENT] = {};
+    const size_t paddingLength = static_cast<size_t>(CarriedTrailerOffset(parts) - partsEnd);
+    unsigned char stored[4];
     PeChecksummer checksum(launcher.checksumOffset);
-    std::vector<unsigned char> block(1 << 16);
-    unsigned char stored[4] = {};
-    bool zeros = true;
-    int64_t at = 0;
-    if (SeekStream(file, 0) != 0) return "cannot be read through";
-    size_t got;
-    while ((got = fread(block.data(), 1, block.size(), file)) > 0) {
-        checksum.Add(block.data(), got);
-        for (size_t i = 0; i < got; ++i, ++at) {
-            if (at >= partsEnd && at < trailerAt) zeros = zeros && block[i] == 0;
-            if (at >= static_cast<int64_t>(launcher.checksumOffset) &&
-                at < static_cast<int64_t>(launcher.checksumOffset) + 4) {
-                stored[at - static_cast<int64_t>(launcher.checksumOffset)] = block[i];
-            }
-        }
+    uint64_t length = 0;
+    if (SeekStream(file, partsEnd) != 0 || fread(padding, 1, paddingLength, file) != paddingLength ||
+        SeekStream(file, static_cast<int64_t>(launcher.checksumOffset)) != 0 ||
+        fread(stored, 1, sizeof stored, file) != sizeof stored || !checksum.AddStream(file, nullptr, &length)) {
+        return "cannot be read through";
     }
-    if (ferror(file)) return "cannot be read through";
-    if (!zeros) return "has bytes other than zeros before its trailer: it was changed after ship";
+    static const unsigned char ZEROS[CARRIED_ALIGNMENT] = {};
+    if (memcmp(padding, ZEROS, paddingLength) != 0) {
+        return "has bytes other than zeros before its trailer: it was changed after ship";
+    }
     const uint32_t written = ReadUint32LE(stored);
     if (!launcher.isSigned && written != 0 && written != checksum.Sum()) {
         return "has a PE checksum that does not match its bytes: it was changed after ship (the launcher, not what "
@@ -296,7 +291,7 @@ const char* AroundCarriedProblem(FILE* file, const LauncherFile& launcher, const
 
 // check SETUP.EXE of ship --single: what it carries, as the launcher checks
 // it, then the pack it carries.
-int CheckSingleFile(FILE* file, const char* path, const LauncherFile& launcher)
+int CheckSingleFile(FILE* file, const char* path, const LauncherFile& launcher, const PackPlace& place)
 {
     const CarriedParts parts = CarriedPartsOf(launcher.slot);
     const int64_t carriedEnd = CarriedTrailerOffset(parts) + CARRIED_TRAILER_BYTES;
@@ -327,7 +322,7 @@ int CheckSingleFile(FILE* file, const char* path, const LauncherFile& launcher)
         fclose(file);
         return EXIT_FAILED;
     }
-    int checked = CheckOpenPack(file, path);
+    int checked = CheckOpenPack(file, path, &place);
     if (checked == EXIT_SUCCEEDED && !options.quiet) {
         printf("%s:%s carries Pack.qdx%s and vouches for %s, and %s\n", ShowName(path).c_str(),
                launcher.isSigned ? " signed," : " not signed,",
@@ -352,17 +347,22 @@ int RunCheck(const char* command, int operandCount, char** operands)
     PackPlace place;
     LauncherFile launcher;
     launcher.slotVersion = 0;
-    if (PlaceOfPack(pack, &place, &launcher) == nullptr && launcher.slotVersion != 0) {
-        return CheckSingleFile(pack, operands[0], launcher);
+    const char* problem = PlaceOfPack(pack, &place, &launcher);
+    if (problem != nullptr) {
+        ReportFileError(operands[0], problem);
+        fclose(pack);
+        return EXIT_FAILED;
     }
-    return CheckOpenPack(pack, operands[0]);
+    // Placed once: a single setup.exe is checked around its pack, then the pack.
+    if (launcher.slotVersion != 0) return CheckSingleFile(pack, operands[0], launcher, place);
+    return CheckOpenPack(pack, operands[0], &place);
 }
 
-int CheckOpenPack(FILE* opened, const char* packPath, bool packFileOnly)
+int CheckOpenPack(FILE* opened, const char* packPath, const PackPlace* place)
 {
     Checker checker = {packPath, 0};
     PackTables tables;
-    FILE* pack = ReadPackTables(opened, checker.packPath, &tables, packFileOnly);
+    FILE* pack = ReadPackTables(opened, checker.packPath, &tables, place);
     if (pack == nullptr) return EXIT_FAILED;
 
     std::set<std::string> folders;

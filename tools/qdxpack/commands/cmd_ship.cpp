@@ -111,23 +111,6 @@ void WarnOfSignedSetup(const std::string& outdir, const LauncherFile& replacemen
             ShowName(setup).c_str());
 }
 
-// Copies stream (from its start to its end) to out, adding each byte to
-// checksum; the number of bytes copied goes to *copied. False when a read
-// or write fails.
-bool CopyCounted(FILE* stream, FILE* out, PeChecksummer* checksum, uint64_t* copied)
-{
-    *copied = 0;
-    if (SeekStream(stream, 0) != 0) return false;
-    std::vector<unsigned char> block(1 << 16);
-    size_t got;
-    while ((got = fread(block.data(), 1, block.size(), stream)) > 0) {
-        checksum->Add(block.data(), got);
-        if (fwrite(block.data(), 1, got, out) != got) return false;
-        *copied += got;
-    }
-    return !ferror(stream);
-}
-
 // Writes setup as one file that carries the pack and the picture (the part
 // files of the batch behind packStream and pictureStream, which may be
 // null): the launcher, its slot filled already and now marked carried, then
@@ -172,8 +155,8 @@ bool WriteSingleSetup(const std::string& setup, FILE* packStream, FILE* pictureS
     uint64_t packCopied = 0;
     uint64_t pictureCopied = 0;
     bool written = fwrite(launcher.data(), 1, launcher.size(), output.stream) == launcher.size() &&
-                   CopyCounted(packStream, output.stream, &checksum, &packCopied) &&
-                   (pictureStream == nullptr || CopyCounted(pictureStream, output.stream, &checksum, &pictureCopied));
+                   checksum.AddStream(packStream, output.stream, &packCopied) &&
+                   (pictureStream == nullptr || checksum.AddStream(pictureStream, output.stream, &pictureCopied));
     if (!zeros.empty()) checksum.Add(zeros.data(), zeros.size());
     checksum.Add(trailer, sizeof trailer);
     written = written && packCopied == parts.packLength && pictureCopied == parts.pictureLength &&
@@ -228,7 +211,7 @@ int LayOutPending(const std::string& outdir, const char* payload, const std::vec
     }
     bool quiet = options.quiet;
     options.quiet = true;
-    int checked = CheckOpenPack(made, pack.c_str(), true);
+    int checked = CheckOpenPack(made, pack.c_str(), &WHOLE_FILE);
     options.quiet = quiet;
     if (checked != EXIT_SUCCEEDED) return checked;
     if (!picture.empty() && !WriteWhole(picturePath, picture.data(), picture.size())) return EXIT_FAILED;

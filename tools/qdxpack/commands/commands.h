@@ -43,11 +43,13 @@ extern const char LIST_HELP[];
 int RunCheck(const char* command, int operandCount, char** operands);
 extern const char CHECK_HELP[];
 
-// check on a pack already open (at its start), named packPath in messages:
-// a Pack.qdx, or the pack a single setup.exe carries; with packFileOnly
-// always read as a Pack.qdx, from its start, as the launcher reads the pack
-// beside it. Closes pack. Returns the exit code, as RunCheck does.
-int CheckOpenPack(FILE* pack, const char* packPath, bool packFileOnly = false);
+// check on a pack already open, named packPath in messages, standing at
+// place in the file (as ReadPackTables takes it: WHOLE_FILE for a Pack.qdx
+// read as the launcher reads the pack beside it; null to find it, a Pack.qdx
+// or the pack a single setup.exe carries). Closes pack. Returns the exit
+// code, as RunCheck does.
+struct PackPlace;
+int CheckOpenPack(FILE* pack, const char* packPath, const PackPlace* place = nullptr);
 
 int RunExtract(const char* command, int operandCount, char** operands);
 extern const char EXTRACT_HELP[];

@@ -62,15 +62,15 @@ const char* PlaceOfPack(FILE* file, PackPlace* place, LauncherFile* launcher)
     return nullptr;
 }
 
-FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables, bool packFileOnly)
+FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables, const PackPlace* place)
 {
     const char* problem = nullptr;
-    if (packFileOnly) {
-        tables->place = WHOLE_FILE;
-        tables->place.length = StreamLength(pack);
-        if (tables->place.length < 0) problem = "cannot be measured";
-    } else {
+    if (place == nullptr) {
         problem = PlaceOfPack(pack, &tables->place);
+    } else {
+        tables->place = *place;
+        if (place->length < 0) tables->place.length = StreamLength(pack) - place->start;
+        if (tables->place.length < 0) problem = "cannot be measured";
     }
     const int64_t packEnd = tables->place.start + tables->place.length;
     if (problem != nullptr) {

@@ -27,10 +27,11 @@ struct PackTables {
 FILE* OpenPackTables(const char* path, PackTables* tables);
 
 // The same for a file already open and named path in messages: returns it,
-// or closes it and returns null after reporting. With packFileOnly the file
-// is read as a Pack.qdx from its start, as the launcher reads the pack beside
-// it, whatever it looks like.
-FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables, bool packFileOnly = false);
+// or closes it and returns null after reporting. The pack stands at place
+// when given (a negative length: to the file's end; WHOLE_FILE reads a
+// Pack.qdx from its start, as the launcher reads the pack beside it,
+// whatever it looks like); otherwise where PlaceOfPack finds it.
+FILE* ReadPackTables(FILE* pack, const char* path, PackTables* tables, const PackPlace* place = nullptr);
 
 // Where the pack of file stands: all of it, or the part that a setup.exe
 // made by ship --single carries (found through its digest slot; *launcher

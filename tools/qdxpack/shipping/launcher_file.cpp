@@ -178,6 +178,20 @@ void PeChecksummer::Add(const unsigned char* bytes, size_t length)
     }
 }
 
+bool PeChecksummer::AddStream(FILE* stream, FILE* copy, uint64_t* length)
+{
+    *length = 0;
+    if (fseek(stream, 0, SEEK_SET) != 0) return false;
+    std::vector<unsigned char> block(1 << 16);
+    size_t got;
+    while ((got = fread(block.data(), 1, block.size(), stream)) > 0) {
+        Add(block.data(), got);
+        if (copy != nullptr && fwrite(block.data(), 1, got, copy) != got) return false;
+        *length += got;
+    }
+    return !ferror(stream);
+}
+
 uint32_t PeChecksummer::Sum() const
 {
     uint64_t sum = sum_;
@@ -198,10 +212,7 @@ void MarkCarried(std::vector<unsigned char>* program, const LauncherFile& launch
 {
     unsigned char* slot = &(*program)[launcher.slotOffset];
     WriteUint32LE(slot + DIGEST_SLOT_FLAGS_OFFSET, DIGEST_SLOT_CARRIED);
-    WriteUint32LE(slot + DIGEST_SLOT_CARRIED_OFFSET, parts.packOffset);
-    WriteUint32LE(slot + DIGEST_SLOT_CARRIED_OFFSET + 4, parts.packLength);
-    WriteUint32LE(slot + DIGEST_SLOT_CARRIED_OFFSET + 8, parts.pictureOffset);
-    WriteUint32LE(slot + DIGEST_SLOT_CARRIED_OFFSET + 12, parts.pictureLength);
+    WriteCarriedParts(parts, slot + DIGEST_SLOT_CARRIED_OFFSET);
 }
 
 void FillDigestSlot(std::vector<unsigned char>* program, const LauncherFile& launcher,

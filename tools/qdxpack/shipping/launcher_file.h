@@ -50,6 +50,10 @@ class PeChecksummer {
 public:
     explicit PeChecksummer(size_t checksumOffset);
     void Add(const unsigned char* bytes, size_t length);
+    // Adds stream from its start to its end, writing each block to copy as
+    // well when given; *length gets the bytes read. False when a read or a
+    // write fails.
+    bool AddStream(FILE* stream, FILE* copy, uint64_t* length);
     uint32_t Sum() const;
 
 private:
