@@ -41,11 +41,15 @@ void MakeCarriedTrailer(const CarriedParts& parts, unsigned char trailer[CARRIED
 
 namespace {
 
-// Whether length bytes of program from offset have the SHA-256 expected.
-VouchOutcome VouchRange(FILE* program, uint32_t offset, uint32_t length, const unsigned char expected[SHA256_BYTES])
+// Whether length bytes of program (fileLength bytes long) from offset have
+// the SHA-256 expected. Bytes the file does not hold differ; bytes it holds
+// that cannot be hashed are unreadable, as a Pack.qdx that cannot be.
+VouchOutcome VouchRange(FILE* program, int64_t fileLength, uint32_t offset, uint32_t length,
+                        const unsigned char expected[SHA256_BYTES])
 {
+    if (static_cast<int64_t>(offset) + length > fileLength) return VOUCH_DIFFERS;
     unsigned char digest[SHA256_BYTES];
-    if (!StreamRangeSha256(program, offset, length, digest)) return ferror(program) ? VOUCH_UNREADABLE : VOUCH_DIFFERS;
+    if (!StreamRangeSha256(program, offset, length, digest)) return VOUCH_UNREADABLE;
     return memcmp(digest, expected, SHA256_BYTES) == 0 ? VOUCHED : VOUCH_DIFFERS;
 }
 
@@ -57,10 +61,10 @@ VouchOutcome VouchCarriedParts(FILE* program, const DigestSlot& slot)
     const int64_t fileLength = StreamLength(program);
     if (fileLength < 0) return VOUCH_UNREADABLE;
     if (parts.packLength == 0 || parts.packOffset >= fileLength) return VOUCH_MISSING;
-    VouchOutcome outcome = VouchRange(program, parts.packOffset, parts.packLength, slot.pack);
+    VouchOutcome outcome = VouchRange(program, fileLength, parts.packOffset, parts.packLength, slot.pack);
     // A picture the slot names must be carried, and none it does not name.
     if (outcome == VOUCHED && (parts.pictureLength > 0 || !DigestIsEmpty(slot.picture))) {
-        outcome = VouchRange(program, parts.pictureOffset, parts.pictureLength, slot.picture);
+        outcome = VouchRange(program, fileLength, parts.pictureOffset, parts.pictureLength, slot.picture);
     }
     if (outcome != VOUCHED) return outcome;
     unsigned char expected[CARRIED_TRAILER_BYTES];

@@ -55,5 +55,5 @@ void MakeCarriedTrailer(const CarriedParts& parts, unsigned char trailer[CARRIED
 // otherwise VOUCH_MISSING when the file ends before the pack starts,
 // VOUCH_DIFFERS when a part is cut short or differs, VOUCH_INCOMPLETE when
 // only the trailer is missing or wrong, VOUCH_UNREADABLE when the file
-// cannot be read.
+// cannot be read or hashed.
 VouchOutcome VouchCarriedParts(FILE* program, const DigestSlot& slot);
